@@ -1,0 +1,175 @@
+#include "game/qe6game.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ostream>
+
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6path.h"
+
+namespace qe6game {
+
+using qe6::COLOURS;
+
+// Shown after the version in the welcome line.
+constexpr char kMaker[] = "the qe6 developers";
+
+namespace {
+
+orrel::OptionMenu Leaf(int64_t id, const char* title) {
+  return orrel::OptionMenu{.Id = id, .Title = title, .Submenus = std::nullopt,
+                           .Marked = false};
+}
+
+orrel::OptionMenu Menu(int64_t id, const char* title,
+                       std::vector<orrel::OptionMenu*> entries) {
+  return orrel::OptionMenu{.Id = id, .Title = title,
+                           .Submenus = std::move(entries), .Marked = false};
+}
+
+}  // namespace
+
+MenuTree::MenuTree()
+    : ACTN_BACK_TO_MAIN{.Id = ACTN_ID_BACK_TO_MAIN, .Title = "back to main",
+                        .Submenus = std::nullopt, .Marked = true},
+      ACTN_CONFIGURE_FAMILIES(
+          Leaf(ACTN_ID_CONFIGURE_FAMILIES, "configure families ->")),
+      ACTN_GAME_TIME_TRIAL(Leaf(ACTN_ID_GAME_TIME_TRIAL, "play time trial ->")),
+      // The line feed leaves an empty line under this entry in the menu.
+      ACTN_GAME_AFTER_IMAGE(
+          Leaf(ACTN_ID_GAME_AFTER_IMAGE, "play after image ->\n")),
+      OPTN_USE_ADVANCED(Leaf(OPTN_ID_USE_ADVANCED, "use advanced cards")),
+      OPTN_ASCII_ART(Leaf(OPTN_ID_ASCII_ART, "ascii art")),
+      OPTN_INFINI_PRACTICE(Leaf(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
+      OPTN_WEIGHT_WORST(Leaf(OPTN_ID_WEIGHT_WORST, "weight-worst")),
+      OPTION_STATS_TIME_TRIAL_VIEW_ALL(
+          Leaf(OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL, "for all sets ->")),
+      OPTION_STATS_AFTER_IMAGE_VIEW_ALL(
+          Leaf(OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL, "for all sets ->")) {
+  MENU_PRACTICE = Menu(MENU_ID_PRACTICE, "play a game!",
+                       {&ACTN_CONFIGURE_FAMILIES, &ACTN_GAME_TIME_TRIAL,
+                        &ACTN_GAME_AFTER_IMAGE, &OPTN_USE_ADVANCED});
+  MENU_SETTINGS = Menu(MENU_ID_SETTINGS, "settings",
+                       {&OPTN_ASCII_ART, &OPTN_INFINI_PRACTICE,
+                        &OPTN_WEIGHT_WORST, &ACTN_BACK_TO_MAIN});
+  MENU_STATS_TIME_TRIAL = Menu(MENU_ID_STATS_TIME_TRIAL, "time trial statistics",
+                               {&OPTION_STATS_TIME_TRIAL_VIEW_ALL});
+  MENU_STATS_AFTER_IMAGE =
+      Menu(MENU_ID_STATS_AFTER_IMAGE, "after image statistics",
+           {&OPTION_STATS_AFTER_IMAGE_VIEW_ALL});
+  MENU_MAIN = Menu(MENU_ID_MAIN, "main",
+                   {&MENU_PRACTICE, &MENU_SETTINGS, &MENU_STATS_TIME_TRIAL,
+                    &MENU_STATS_AFTER_IMAGE});
+}
+
+void init_application_state(qe6::ApplicationStateT& state) {
+  state.TimeTrial.Success = 0;
+  state.TimeTrial.Failure = 0;
+  state.TimeTrial.Total = 0;
+  state.Session.Vers = qe6::QE_6_VERSION;
+  // The maps of the records exist from construction on and start empty.
+}
+
+void clear_screen(std::ostream& out) { out << "\033[H\033[2J"; }
+
+Program::Program(const World& w)
+    : world(w), terminal(*w.in, *w.out) {}
+
+int Program::Run() {
+  init_application_state(state);
+  if (Exit status = StartUp()) return *status;
+  if (Exit status = MainLoop()) return *status;
+  return 0;
+}
+
+Exit Program::StartUp() {
+  std::ostream& out = *world.out;
+  out << "Welcome to\n" << qe6::ASCII << "\n\nversion " << qe6::QE_6_VERSION
+      << " by " << kMaker << ".\n";
+  if (!world.home || world.home->empty()) {
+    out << "Couldn't obtain your home directory! Exiting...\n";
+    out.flush();
+    return EXIT_ERR_HOME_DIR;
+  }
+  state.DataDir = qe6::PathJoin({*world.home, ".local", "share", "qe6"});
+  // Only the last level is made; when it exists already, or cannot be made,
+  // the statistics files that follow tell.
+  (void)mkdir(state.DataDir.c_str(), 0755);
+
+  auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
+  menu_handler = std::move(handler);
+  (void)err;  // a queue of 256 in a fresh handler cannot fail
+  (void)menu_handler->RegisterMenu(&menus.MENU_MAIN);  // ids are distinct
+
+  PrintLastSessionSummary();
+  return std::nullopt;
+}
+
+void Program::PrintLastSessionSummary() {
+  std::ostream& out = *world.out;
+  last_session_id = -1;
+  for (const auto& [id, session] : state.StatisticsSessions) {
+    if (id > last_session_id) last_session_id = id;
+  }
+  if (last_session_id == -1) {
+    // No line end: the main menu's header starts with one.
+    out << "When you've played a game, your last attempt will show up here.";
+    return;
+  }
+  const qe6::SessionT& session = state.StatisticsSessions[last_session_id];
+  out << "Your last session was at " << qe6::DateTimeText(session.Start)
+      << " with id " << session.Id << ".\n";
+  if (session.Game == APP_GAME_TIME_TRIAL) {
+    auto it = state.StatisticsTimeTrial.find(last_session_id);
+    if (it == state.StatisticsTimeTrial.end()) return;
+    const qe6::TimeTrialT& game = it->second;
+    const std::string& colour =
+        COLOURS.at(game.Success < game.Failure ? "RED" : "GREEN");
+    out << "You played time trial!\nThe score was " << colour << game.Success
+        << COLOURS.at("CLEAR") << " / " << game.Total << ", and it took you "
+        << qe6::DurationText(qe6::Sub(session.End, session.Start)) << ".\n";
+  } else if (session.Game == APP_GAME_AFTER_IMAGE) {
+    auto it = state.StatisticsAfterImage.find(last_session_id);
+    if (it == state.StatisticsAfterImage.end()) return;
+    const double seconds =
+        static_cast<double>(qe6::Sub(session.End, session.Start)) / 1e9;
+    char took[64];
+    std::snprintf(took, sizeof took, "%f", seconds);
+    out << "You played after image!\nThe score was " << it->second.score
+        << " / " << it->second.max << ", and it took you " << took << "s.\n";
+  }
+}
+
+Exit Program::MainLoop() {
+  int64_t next_menu = MENU_ID_MAIN;
+  for (;;) {
+    auto [callback_event, err] =
+        menu_handler->ExecuteMenu(next_menu, qe6::PS1, /*returnControl=*/true);
+    if (err && err->Code == orrel::END_OF_INPUT) {
+      *world.out << "\n";
+      world.out->flush();
+      return 0;
+    }
+    if (Exit status = Dispatch(callback_event, &next_menu)) return status;
+  }
+}
+
+Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
+  switch (callback_event) {
+    case ACTN_ID_BACK_TO_MAIN:
+      *next_menu = MENU_ID_MAIN;
+      break;
+    case MENU_ID_PRACTICE:
+    case MENU_ID_SETTINGS:
+    case MENU_ID_STATS_TIME_TRIAL:
+    case MENU_ID_STATS_AFTER_IMAGE:
+      *next_menu = callback_event;
+      break;
+    default:
+      break;  // entries that lead nowhere yet, and -1
+  }
+  return std::nullopt;
+}
+
+}  // namespace qe6game

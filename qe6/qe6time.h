@@ -1,0 +1,85 @@
+// Durations and points in time, and the only two text forms in which they
+// are printed or stored: the duration text (1.5s, 1m2.5s, 850ms) and the
+// date-time text (2026-03-01 18:07:03.5 +0100 CET).
+
+#ifndef QE6_QE6TIME_H_
+#define QE6_QE6TIME_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qe6/qe6result.h"
+
+namespace qe6 {
+
+// A signed count of nanoseconds.
+using Duration = int64_t;
+
+inline constexpr Duration kNanosecond = 1;
+inline constexpr Duration kMicrosecond = 1000;
+inline constexpr Duration kMillisecond = 1000 * kMicrosecond;
+inline constexpr Duration kSecond = 1000 * kMillisecond;
+inline constexpr Duration kMinute = 60 * kSecond;
+inline constexpr Duration kHour = 60 * kMinute;
+
+// Seconds from 1970-01-01 to 0001-01-01, both UTC.
+inline constexpr int64_t kZeroUnixSeconds = -62135596800;
+
+// A moment with the zone it is written in. The default value is the zero
+// date-time, 0001-01-01 00:00:00 +0000 UTC.
+struct DateTime {
+  int64_t Unix = kZeroUnixSeconds;  // whole seconds since 1970-01-01 UTC
+  int32_t Nanos = 0;                // 0 to 999999999
+  int32_t Offset = 0;               // zone's offset east of UTC, in seconds
+  std::string Zone = "UTC";         // abbreviation; empty: write the offset
+  // A monotonic reading in nanoseconds, present only on clock readings.
+  std::optional<int64_t> Monotonic;
+};
+
+// end - start: the monotonic difference when both carry a reading, else the
+// wall-clock difference, saturated to the 64-bit range.
+Duration Sub(const DateTime& end, const DateTime& start);
+
+// The moment at `unix` seconds and `nanos` in the process's local zone (TZ
+// honoured), without a monotonic reading.
+DateTime LocalDateTime(int64_t unix, int32_t nanos);
+
+std::string DurationText(Duration d);
+// Reads an optional sign and one or more number-unit pairs (ns, us, µs, μs,
+// ms, s, m, h), or the text 0. Fails on anything else and beyond 64 bits.
+Result<Duration> ParseDuration(std::string_view text);
+
+std::string DateTimeText(const DateTime& t);
+// Reads the date-time text (fraction optional, of any length; digits beyond
+// the ninth are dropped); the abbreviation becomes the zone's name.
+Result<DateTime> ParseDateTime(std::string_view text);
+
+// The wall clock with its monotonic reading. Tests give their own.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime Now() = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override;
+};
+
+// Waits. Tests give one that only counts.
+class Sleeper {
+ public:
+  virtual ~Sleeper() = default;
+  virtual void Sleep(Duration d) = 0;
+};
+
+class SystemSleeper : public Sleeper {
+ public:
+  void Sleep(Duration d) override;
+};
+
+}  // namespace qe6
+
+#endif  // QE6_QE6TIME_H_

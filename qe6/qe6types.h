@@ -1,0 +1,124 @@
+// The records that every part of qe6 shares: cards, sets, sessions, games,
+// answers, settings and the one application state.
+
+#ifndef QE6_QE6TYPES_H_
+#define QE6_QE6TYPES_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qe6/qe6time.h"
+
+namespace qe6 {
+
+// The art store of one card: size to drawing (or the bare character when no
+// drawing could be read). Absent until the first art load.
+struct DisplayCardT {
+  std::optional<std::map<int64_t, std::string>> AvailableArt;
+};
+
+// One card, identified across runs by (Set, Id).
+struct FlashCardT {
+  int64_t Id = 0;  // position in its set's list, from 0
+  std::string Character;
+  std::string Family;
+  bool Advanced = false;
+  std::vector<std::string> Valid;  // accepted romaji; the first names the art
+  std::string Set;
+  DisplayCardT DisplayArt;
+};
+
+// Cards are shared by the deck and the answers that refer to them; a card
+// lives as long as anything holds it, so its address is never reused while
+// it serves as a key.
+using CardRef = std::shared_ptr<FlashCardT>;
+using Deck = std::vector<CardRef>;
+
+// One discovered card set.
+struct SetMetadata {
+  std::string Name;
+  std::string File;
+  bool Enabled = false;
+};
+
+struct SessionT {
+  std::string Vers;
+  int64_t Id = 0;
+  int64_t Lang = 0;
+  int64_t Taip = 0;
+  int64_t Game = 0;
+  DateTime Start;
+  DateTime End;
+};
+
+struct TimeTrialResultT {
+  CardRef Character;
+  std::string Input;  // empty for a wrong answer
+  bool Result = false;
+  ::qe6::Duration Duration = 0;
+};
+
+// Maps keyed by a card compare identity, not content.
+template <typename V>
+using CardMap = std::unordered_map<const FlashCardT*, V>;
+
+struct TimeTrialT {
+  int64_t Session = 0;
+  int64_t Success = 0;
+  int64_t Failure = 0;
+  int64_t Total = 0;
+  CardMap<TimeTrialResultT> Results;
+};
+
+struct TimeTrialTotalT {
+  CardRef character;
+  Duration avg = 0;
+  Duration best = 0;
+  Duration worst = 0;
+  int64_t count = 0;
+};
+
+struct AfterImageResultT {
+  int64_t length = 0;
+  uint64_t mask = 0;
+  std::string input;
+  ::qe6::Duration duration = 0;
+};
+
+struct AfterImageT {
+  int64_t session = 0;
+  int64_t score = 0;
+  int64_t max = 0;
+  int64_t delta = 0;
+  CardMap<AfterImageResultT> Results;
+};
+
+struct ApplicationSettingsT {
+  bool Advanced = false;
+  bool InfiniPractice = false;
+  bool WeightWorst = false;
+  int64_t AsciiArt = 0;  // 0: show the character; else the art of that size
+  std::optional<std::vector<std::string>> EnabledSets;  // in enabling order
+};
+
+struct ApplicationStateT {
+  int64_t Lang = 0;
+  int64_t Game = 0;
+  std::string DataDir;
+  ApplicationSettingsT Settings;
+  SessionT Session;
+  AfterImageT AfterImage;
+  TimeTrialT TimeTrial;
+  std::map<int64_t, SessionT> StatisticsSessions;
+  std::map<int64_t, AfterImageT> StatisticsAfterImage;
+  std::map<int64_t, TimeTrialT> StatisticsTimeTrial;
+};
+
+}  // namespace qe6
+
+#endif  // QE6_QE6TYPES_H_

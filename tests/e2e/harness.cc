@@ -1,0 +1,117 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "qe6/qe6colours_unix.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+TempHome::TempHome(bool make_share) {
+  std::string tmpl = (fs::temp_directory_path() / "qe6-e2e-XXXXXX").string();
+  path_ = mkdtemp(tmpl.data());
+  if (make_share) fs::create_directories(path_ + "/.local/share");
+}
+
+TempHome::~TempHome() {
+  std::error_code ec;
+  // Undo what tests did to provoke failures, so everything can go.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void TempHome::Write(const std::string& relative,
+                     const std::string& content) const {
+  fs::path p = fs::path(path_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+std::string TempHome::Read(const std::string& relative) const {
+  std::ifstream f(fs::path(path_) / relative, std::ios::binary);
+  if (!f) return "<missing>";
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool TempHome::Exists(const std::string& relative) const {
+  std::error_code ec;
+  return fs::exists(fs::path(path_) / relative, ec);
+}
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+RunResult RunQe6(const char* home, const std::string& input,
+           const std::vector<std::string>& extra_env) {
+  std::string tmpl = (fs::temp_directory_path() / "qe6-io-XXXXXX").string();
+  const std::string io = mkdtemp(tmpl.data());
+  {
+    std::ofstream f(io + "/in", std::ios::binary);
+    f << input;
+  }
+  std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C"};
+  if (home) env.push_back(std::string("HOME=") + home);
+  // Sanitizer settings travel with the test run.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  }
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (io + "/in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (io + "/out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (io + "/err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string binary = QE6_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  pid_t pid;
+  RunResult run;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
+                                    : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Slurp(io + "/out");
+  run.err = Slurp(io + "/err");
+  std::error_code ec;
+  fs::remove_all(io, ec);
+  return run;
+}
+
+std::string Welcome() {
+  return "Welcome to\n" + qe6::ASCII + "\n\nversion 0.0.1 by the qe6 developers.\n";
+}
+
+}  // namespace e2e

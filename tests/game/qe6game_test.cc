@@ -1,0 +1,122 @@
+#include "game/qe6game.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qe6/qe6colours_unix.h"
+
+namespace qe6game {
+namespace {
+
+using qe6::ParseDateTime;
+
+TEST(InitTest, PreparesAFreshState) {
+  qe6::ApplicationStateT state;
+  init_application_state(state);
+  EXPECT_EQ(state.Session.Vers, "0.0.1");
+  EXPECT_EQ(state.TimeTrial.Success + state.TimeTrial.Failure +
+                state.TimeTrial.Total,
+            0);
+  EXPECT_TRUE(state.TimeTrial.Results.empty());
+  EXPECT_TRUE(state.AfterImage.Results.empty());
+  EXPECT_TRUE(state.StatisticsSessions.empty());
+  EXPECT_TRUE(state.StatisticsTimeTrial.empty());
+  EXPECT_TRUE(state.StatisticsAfterImage.empty());
+  EXPECT_EQ(state.Lang, APP_LANG_JAP);
+  EXPECT_EQ(state.Game, APP_GAME_TIME_TRIAL);
+  std::ostringstream out;
+  clear_screen(out);
+  EXPECT_EQ(out.str(), "\033[H\033[2J");
+}
+
+// A program whose summary is printed from records put in by hand.
+class SummaryTest : public ::testing::Test {
+ protected:
+  SummaryTest() {
+    world_.in = &in_;
+    world_.out = &out_;
+    world_.err = &err_;
+  }
+
+  qe6::SessionT Session(int64_t id, int64_t game, const char* start,
+                        const char* end) {
+    qe6::SessionT s;
+    s.Id = id;
+    s.Game = game;
+    s.Start = ParseDateTime(start).value;
+    s.End = ParseDateTime(end).value;
+    return s;
+  }
+
+  std::istringstream in_;
+  std::ostringstream out_, err_;
+  World world_;
+};
+
+TEST_F(SummaryTest, Variants) {
+  const std::string green = qe6::COLOURS.at("GREEN");
+  const std::string red = qe6::COLOURS.at("RED");
+  const std::string clear = qe6::COLOURS.at("CLEAR");
+  struct Case {
+    const char* name;
+    int64_t game;
+    int64_t success, failure;
+    bool with_game;
+    std::string expected;
+  } cases[] = {
+      {"tie is green", APP_GAME_TIME_TRIAL, 4, 4, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
+       "You played time trial!\nThe score was " + green + "4" + clear +
+           " / 8, and it took you 1m2.5s.\n"},
+      {"more wrong is red", APP_GAME_TIME_TRIAL, 3, 5, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
+       "You played time trial!\nThe score was " + red + "3" + clear +
+           " / 8, and it took you 1m2.5s.\n"},
+      {"game not loaded", APP_GAME_TIME_TRIAL, 0, 0, false,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"},
+      {"after image", APP_GAME_AFTER_IMAGE, 0, 0, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
+       "You played after image!\nThe score was 7 / 10, and it took you "
+       "62.500000s.\n"},
+      {"unknown game", 5, 0, 0, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(world_);
+    out_.str("");
+    for (int64_t id : {3, 9, 5}) {
+      program.state.StatisticsSessions[id] =
+          Session(id, c.game, "2026-03-01 18:07:00 +0100 CET",
+                  "2026-03-01 18:08:02.5 +0100 CET");
+    }
+    if (c.with_game) {
+      qe6::TimeTrialT game;
+      game.Session = 9;
+      game.Success = c.success;
+      game.Failure = c.failure;
+      game.Total = 8;
+      program.state.StatisticsTimeTrial[9] = game;
+      qe6::AfterImageT ai;
+      ai.session = 9;
+      ai.score = 7;
+      ai.max = 10;
+      program.state.StatisticsAfterImage[9] = ai;
+    }
+    program.PrintLastSessionSummary();
+    EXPECT_EQ(out_.str(), c.expected);
+    EXPECT_EQ(program.last_session_id, 9);
+  }
+}
+
+TEST_F(SummaryTest, NoSession) {
+  Program program(world_);
+  program.PrintLastSessionSummary();
+  EXPECT_EQ(out_.str(),
+            "When you've played a game, your last attempt will show up here.");
+  EXPECT_EQ(program.last_session_id, -1);
+}
+
+}  // namespace
+}  // namespace qe6game
