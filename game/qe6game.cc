@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "game/set_menus.h"
+#include "game/settings.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
 
@@ -97,12 +99,17 @@ Exit Program::StartUp() {
   // the statistics files that follow tell.
   (void)mkdir(state.DataDir.c_str(), 0755);
 
+  (void)settings_from_file(state);  // a damaged file leaves the defaults
+  if (Exit status = setup_set_menus(state, menus, *world.err)) return status;
+
   auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
   menu_handler = std::move(handler);
   (void)err;  // a queue of 256 in a fresh handler cannot fail
   (void)menu_handler->RegisterMenu(&menus.MENU_MAIN);  // ids are distinct
 
   PrintLastSessionSummary();
+  restore_set_marks(menus, *menu_handler, state.Settings);
+  restore_option_marks(*menu_handler, state.Settings);
   return std::nullopt;
 }
 
@@ -156,6 +163,14 @@ Exit Program::MainLoop() {
 }
 
 Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
+  if (menus.PRACTICE_SET_CALLBACKS.count(callback_event)) {
+    set_toggle(callback_event, menus, *menu_handler, state);
+    return std::nullopt;
+  }
+  if (is_option_id(callback_event)) {
+    option_toggle(callback_event, *menu_handler, state);
+    return std::nullopt;
+  }
   switch (callback_event) {
     case ACTN_ID_BACK_TO_MAIN:
       *next_menu = MENU_ID_MAIN;

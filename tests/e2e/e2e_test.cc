@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
 
@@ -10,56 +14,163 @@ namespace {
 
 const std::string PS1 = qe6::PS1;
 
-const std::string kMainMenu =
-    "\n\t  ~~~ main menu ~~~\n"
-    "\t  0) play a game!\n"
-    "\t  1) settings\n"
-    "\t  2) time trial statistics\n"
-    "\t  3) after image statistics\n"
-    "\n" + PS1;
+// A menu as printed: header, entries ("*" in front when marked), prompt.
+std::string Menu(const std::string& title,
+                 const std::vector<std::pair<bool, std::string>>& entries) {
+  std::string s = "\n\t  ~~~ " + title + " menu ~~~\n";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    s += entries[i].first ? "\t* " : "\t  ";
+    s += std::to_string(i) + ") " + entries[i].second + "\n";
+  }
+  return s + "\n" + PS1;
+}
 
-const std::string kSettingsMenu =
-    "\n\t  ~~~ settings menu ~~~\n"
-    "\t  0) ascii art\n"
-    "\t  1) infini-practice\n"
-    "\t  2) weight-worst\n"
-    "\t* 3) back to main\n"
-    "\n" + PS1;
+const std::string kMainMenu =
+    Menu("main", {{false, "play a game!"},
+                  {false, "settings"},
+                  {false, "time trial statistics"},
+                  {false, "after image statistics"}});
+
+std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
+  return Menu("settings", {{art, "ascii art"},
+                           {infini, "infini-practice"},
+                           {weight, "weight-worst"},
+                           {true, "back to main"}});
+}
+
+std::string PracticeMenu(bool advanced, const std::vector<std::pair<bool, std::string>>& sets) {
+  std::vector<std::pair<bool, std::string>> entries = {
+      {false, "configure families ->"},
+      {false, "play time trial ->"},
+      {false, "play after image ->\n"},
+      {advanced, "use advanced cards"}};
+  for (const auto& [marked, name] : sets) entries.push_back({marked, "enable ~ " + name + " ~"});
+  entries.push_back({true, "back to main"});
+  return Menu("play a game!", entries);
+}
+
+std::string StatsMenu(const std::vector<std::string>& sets) {
+  std::vector<std::pair<bool, std::string>> entries = {{false, "for all sets ->"}};
+  for (const std::string& name : sets) entries.push_back({false, "view " + name + " ->"});
+  entries.push_back({true, "back to main"});
+  return Menu("time trial statistics", entries);
+}
+
+const std::string kAfterImageMenu =
+    Menu("after image statistics", {{false, "for all sets ->"}, {true, "back to main"}});
 
 const std::string kNoSession =
     "When you've played a game, your last attempt will show up here.";
+
+constexpr char kDefaults[] =
+    "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+    "\"ascii_art\":0,\"enabled_sets\":null}";
+
+// A home whose data directory holds a small set file.
+class PlayerTest : public ::testing::Test {
+ protected:
+  PlayerTest() {
+    home_.Write(".local/share/qe6/sets/kana.json",
+                R"({"kana": [{"character": "か", "valid": ["ka"]}],
+                    "extra": [{"character": "し", "valid": ["shi", "si"], "advanced": true}]})");
+  }
+  RunResult Run(const std::string& input) { return RunQe6(home_.path().c_str(), input); }
+  std::string Settings() const { return home_.Read(".local/share/qe6/settings.json"); }
+
+  TempHome home_;
+};
 
 TEST(StartUpTest, NoHomeDirectory) {
   for (const char* home : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(home ? "empty" : "unset");
     RunResult run = RunQe6(home, "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              Welcome() + "Couldn't obtain your home directory! Exiting...\n");
+    EXPECT_EQ(run.out, Welcome() + "Couldn't obtain your home directory! Exiting...\n");
     EXPECT_EQ(run.err, "");
   }
 }
 
-TEST(MainLoopTest, EndOfInputAtTheFirstMenu) {
-  TempHome home;
-  RunResult run = RunQe6(home.path().c_str(), "");
+TEST(StartUpTest, SetsCannotBeDiscovered) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no sets directory
+    const char* text;
+  } cases[] = {
+      {"missing directory", nullptr, ""},
+      {"malformed file", "bad.json", "{\"a\": ["},
+      {"wrong type", "bad.json", "{\"a\": [{\"valid\": \"ka\"}]}"},
+      {"empty file", "bad.json", ""},
+      {"directory named like a set file", "dir.json/x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    home.Write(".local/share/qe6/sets/good.json", "{\"good\": []}");
+    if (!c.file) std::filesystem::remove_all(home.data_dir() + "/sets");
+    if (c.file) home.Write(std::string(".local/share/qe6/sets/") + c.file, c.text);
+    RunResult run = RunQe6(home.path().c_str(), "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n");
+    EXPECT_EQ(run.out.find("~~~"), std::string::npos);
+  }
+}
+
+TEST_F(PlayerTest, FirstRunAndEndOfInput) {
+  RunResult run = Run("");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Welcome() + kNoSession + kMainMenu + "\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(home.Exists(".local/share/qe6"));
+  EXPECT_EQ(Settings(), kDefaults);
 }
 
-TEST(MainLoopTest, DeadEntriesAndBackToMain) {
-  TempHome home;
-  // settings, back to main, a line of bad bytes, a refused number, end.
-  RunResult run = RunQe6(home.path().c_str(), "1\n3\n\xff\xc3\n9\n");
+TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {
+  // practice: families, after image, back; settings: back; time trial
+  // statistics: for all sets, back; after image statistics: for all, back;
+  // then bad bytes, a refused number and the end of input.
+  RunResult run = Run("0\n0\n2\n6\n1\n3\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
   EXPECT_EQ(run.status, 0);
+  const std::string practice = PracticeMenu(false, {{false, "extra"}, {false, "kana"}});
+  const std::string stats = StatsMenu({"extra", "kana"});
   EXPECT_EQ(run.out,
-            Welcome() + kNoSession + kMainMenu + kSettingsMenu + kMainMenu +
-                "Input did not match required format. Please try again.\n" +
-                PS1 +
-                "Please select an option from the list and try again.\n" +
-                PS1 + "\n");
+            Welcome() + kNoSession + kMainMenu + practice + practice + practice +
+                kMainMenu + SettingsMenu() + kMainMenu + stats + stats + kMainMenu +
+                kAfterImageMenu + kAfterImageMenu + kMainMenu +
+                "Input did not match required format. Please try again.\n" + PS1 +
+                "Please select an option from the list and try again.\n" + PS1 + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Settings(), kDefaults);
+}
+
+TEST_F(PlayerTest, TogglesAreSavedAndMarkedAfterARestart) {
+  // advanced, enable kana, enable extra, disable extra, back; settings:
+  // ascii art, weight-worst.
+  RunResult run = Run("0\n3\n5\n4\n4\n6\n1\n0\n2\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Settings(),
+            "{\"advanced\":true,\"infini_practice\":false,\"weight_worst\":true,"
+            "\"ascii_art\":32,\"enabled_sets\":[\"kana\"]}");
+  EXPECT_NE(run.out.find(PracticeMenu(true, {{true, "extra"}, {true, "kana"}})),
+            std::string::npos);
+
+  RunResult again = Run("0\n4\n6\n1\n");
+  EXPECT_EQ(again.out, Welcome() + kNoSession + kMainMenu +
+                           PracticeMenu(true, {{false, "extra"}, {true, "kana"}}) +
+                           PracticeMenu(true, {{true, "extra"}, {true, "kana"}}) +
+                           kMainMenu + SettingsMenu(true, false, true) + "\n");
+}
+
+TEST_F(PlayerTest, DamagedSettingsLeaveTheDefaultsUntilAChange) {
+  home_.Write(".local/share/qe6/settings.json", "{\"ascii_art\": \"big\", \"advanced\": true");
+  RunResult run = Run("1\n");
+  EXPECT_EQ(run.out, Welcome() + kNoSession + kMainMenu + SettingsMenu() + "\n");
+  EXPECT_EQ(Settings(), "{\"ascii_art\": \"big\", \"advanced\": true");
+  home_.Write(".local/share/qe6/settings.json", "{\"ascii_art\": 7, \"ADVANCED\": 1}");
+  run = Run("1\n0\n0\n");
+  EXPECT_EQ(run.out, Welcome() + kNoSession + kMainMenu + SettingsMenu(true) +
+                         SettingsMenu(false) + SettingsMenu(true) + "\n");
+  EXPECT_EQ(Settings(),
+            "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+            "\"ascii_art\":32,\"enabled_sets\":null}");
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "game/set_menus.h"
+
+#include "game/settings.h"
+#include "qe6/qe6path.h"
+#include "qe6/qe6sets.h"
+
+namespace qe6game {
+
+Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
+                     std::ostream& err) {
+  auto [sets, error] = qe6::SetsLoadAvailable(qe6::PathJoin({state.DataDir, "sets/"}));
+  if (error) {
+    err << "Couldn't load available sets! Do they exist?\n";
+    return EXIT_ERR_SETS_QUERY;
+  }
+  for (auto& set : sets) {
+    const int64_t id = menus.MENU_ID_MAX_DYNAMIC;
+    auto enable = std::make_unique<orrel::OptionMenu>(orrel::OptionMenu{
+        .Id = id, .Title = "enable ~ " + set->Name + " ~",
+        .Submenus = std::nullopt, .Marked = false});
+    auto view = std::make_unique<orrel::OptionMenu>(orrel::OptionMenu{
+        .Id = id + 1, .Title = "view " + set->Name + " ->",
+        .Submenus = std::nullopt, .Marked = false});
+    menus.MENU_PRACTICE.Submenus->push_back(enable.get());
+    menus.MENU_STATS_TIME_TRIAL.Submenus->push_back(view.get());
+    // One record behind both entries: the view relies on seeing the flag.
+    menus.PRACTICE_SET_CALLBACKS[id] = set.get();
+    menus.STATISTICS_SET_CALLBACKS[id + 1] = set.get();
+    menus.set_entries.push_back(std::move(enable));
+    menus.set_entries.push_back(std::move(view));
+    menus.sets.push_back(std::move(set));
+    menus.MENU_ID_MAX_DYNAMIC += 2;
+  }
+  menus.MENU_PRACTICE.Submenus->push_back(&menus.ACTN_BACK_TO_MAIN);
+  menus.MENU_STATS_TIME_TRIAL.Submenus->push_back(&menus.ACTN_BACK_TO_MAIN);
+  menus.MENU_STATS_AFTER_IMAGE.Submenus->push_back(&menus.ACTN_BACK_TO_MAIN);
+  return std::nullopt;
+}
+
+void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
+                       const qe6::ApplicationSettingsT& settings) {
+  if (!settings.EnabledSets) return;
+  for (const std::string& name : *settings.EnabledSets) {
+    for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) {
+      if (set->Name != name) continue;
+      set->Enabled = true;
+      (void)handler.MarkMenu(id, true);
+    }
+  }
+}
+
+void set_toggle(int64_t id, const MenuTree& menus,
+                orrel::OptionMenuHandler& handler, qe6::ApplicationStateT& state) {
+  qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
+  (void)handler.ToggleMenu(id);
+  set->Enabled = !set->Enabled;
+  settings_mod_set(set->Name, set->Enabled, state.Settings);
+  (void)settings_to_file(state);  // a failed save is tried again next change
+}
+
+}  // namespace qe6game

@@ -1,0 +1,30 @@
+// The per-set menu entries: an "enable" entry in the practice menu and a
+// "view" entry in the time-trial statistics menu for every discovered set.
+
+#ifndef GAME_SET_MENUS_H_
+#define GAME_SET_MENUS_H_
+
+#include <ostream>
+
+#include "game/qe6game.h"
+
+namespace qe6game {
+
+// Discovers the sets under <DataDir>/sets and appends their entries, then
+// "back to main", to the menus. Ends the program (EXIT_ERR_SETS_QUERY, with
+// its message on `err`) when discovery fails.
+Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
+                     std::ostream& err);
+
+// Switches on, and marks, every set whose name the settings list.
+void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
+                       const qe6::ApplicationSettingsT& settings);
+
+// The enable entry `id` was chosen: flips the set, its mark and the
+// settings, and saves them.
+void set_toggle(int64_t id, const MenuTree& menus,
+                orrel::OptionMenuHandler& handler, qe6::ApplicationStateT& state);
+
+}  // namespace qe6game
+
+#endif  // GAME_SET_MENUS_H_

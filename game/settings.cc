@@ -1,0 +1,207 @@
+#include "game/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "game/qe6game.h"
+#include "qe6/qe6json.h"
+#include "qe6/qe6path.h"
+
+namespace qe6game {
+
+using qe6::JsonEvent;
+using qe6::JsonKeyMatches;
+
+namespace {
+
+constexpr char kSettingsFile[] = "settings.json";
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string settings_encode(const qe6::ApplicationSettingsT& s) {
+  auto b = [](bool v) { return v ? "true" : "false"; };
+  std::string text = std::string("{\"advanced\":") + b(s.Advanced) +
+                     ",\"infini_practice\":" + b(s.InfiniPractice) +
+                     ",\"weight_worst\":" + b(s.WeightWorst) +
+                     ",\"ascii_art\":" + std::to_string(s.AsciiArt) +
+                     ",\"enabled_sets\":";
+  if (!s.EnabledSets) {
+    text += "null";
+  } else {
+    text += '[';
+    for (size_t i = 0; i < s.EnabledSets->size(); ++i) {
+      if (i > 0) text += ',';
+      text += qe6::JsonQuote((*s.EnabledSets)[i]);
+    }
+    text += ']';
+  }
+  text += '}';
+  return text;
+}
+
+bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings) {
+  auto [ev, err] = qe6::JsonEvents(text);
+  if (err) return false;
+  if (ev[0].kind == JsonEvent::kNull) return true;
+  if (ev[0].kind != JsonEvent::kStartObject) return false;
+  bool ok = true;
+  size_t i = 1;
+  // Reads a boolean at ev[i]; null keeps the field, another type spoils it.
+  auto read_bool = [&](bool* field) {
+    if (ev[i].kind == JsonEvent::kBool) {
+      *field = ev[i].boolean;
+    } else if (ev[i].kind != JsonEvent::kNull) {
+      ok = false;
+    }
+  };
+  while (ev[i].kind != JsonEvent::kEndObject) {
+    const std::string& key = ev[i].text;
+    ++i;
+    const size_t next = qe6::JsonSkipValue(ev, i);
+    if (JsonKeyMatches(key, "advanced")) {
+      read_bool(&settings.Advanced);
+    } else if (JsonKeyMatches(key, "infini_practice")) {
+      read_bool(&settings.InfiniPractice);
+    } else if (JsonKeyMatches(key, "weight_worst")) {
+      read_bool(&settings.WeightWorst);
+    } else if (JsonKeyMatches(key, "ascii_art")) {
+      if (ev[i].kind == JsonEvent::kInteger) {
+        settings.AsciiArt = ev[i].integer;
+      } else if (ev[i].kind != JsonEvent::kNull) {
+        ok = false;  // fractions, exponents and numbers beyond 64 bits too
+      }
+    } else if (JsonKeyMatches(key, "enabled_sets")) {
+      if (ev[i].kind == JsonEvent::kNull) {
+        settings.EnabledSets.reset();
+      } else if (ev[i].kind == JsonEvent::kStartArray) {
+        std::vector<std::string> names;
+        for (size_t k = i + 1; ev[k].kind != JsonEvent::kEndArray;
+             k = qe6::JsonSkipValue(ev, k)) {
+          if (ev[k].kind == JsonEvent::kString) {
+            names.push_back(ev[k].text);
+          } else {
+            // A null element reads as an empty name, as does a wrong type.
+            if (ev[k].kind != JsonEvent::kNull) ok = false;
+            names.emplace_back();
+          }
+        }
+        settings.EnabledSets = std::move(names);
+      } else {
+        ok = false;
+      }
+    }
+    i = next;
+  }
+  return ok;
+}
+
+bool settings_to_file(const qe6::ApplicationStateT& state) {
+  const std::string path = qe6::PathJoin({state.DataDir, kSettingsFile});
+  const std::string tmp = path + ".tmp." + std::to_string(getpid());
+  const std::string text = settings_encode(state.Settings);
+  // A settings file is not a program: 0666 before the file-creation mask.
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  // The rename is durable only once the directory itself is synchronised.
+  int dir = open(state.DataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = fsync(dir) == 0;
+  close(dir);
+  return ok;
+}
+
+bool settings_from_file(qe6::ApplicationStateT& state) {
+  const std::string path = qe6::PathJoin({state.DataDir, kSettingsFile});
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    close(fd);
+    (void)settings_to_file(state);  // the defaults; read back below
+  }
+  auto [text, err] = qe6::ReadWholeFile(path);
+  if (err) return false;
+  return settings_decode(text, state.Settings);
+}
+
+void settings_mod_set(const std::string& set, bool state,
+                      qe6::ApplicationSettingsT& settings) {
+  if (settings.EnabledSets) {
+    auto& names = *settings.EnabledSets;
+    auto it = std::find(names.begin(), names.end(), set);
+    if (it != names.end()) {
+      if (!state) names.erase(it);
+      return;
+    }
+  }
+  if (!state) return;
+  if (!settings.EnabledSets) settings.EnabledSets.emplace();
+  settings.EnabledSets->push_back(set);
+}
+
+bool is_option_id(int64_t id) {
+  return id == OPTN_ID_USE_ADVANCED || id == OPTN_ID_ASCII_ART ||
+         id == OPTN_ID_INFINI_PRACTICE || id == OPTN_ID_WEIGHT_WORST;
+}
+
+void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
+                   qe6::ApplicationStateT& state) {
+  qe6::ApplicationSettingsT& s = state.Settings;
+  (void)handler.ToggleMenu(id);  // the option entries are registered
+  switch (id) {
+    case OPTN_ID_USE_ADVANCED:
+      s.Advanced = !s.Advanced;
+      break;
+    case OPTN_ID_ASCII_ART: {
+      const auto& entries = *handler.MenuRegister;
+      auto it = entries.find(OPTN_ID_ASCII_ART);
+      const bool marked = it != entries.end() && it->second->Marked;
+      // The menu stores only these two sizes, whatever the file held.
+      s.AsciiArt = marked ? 32 : 0;
+      break;
+    }
+    case OPTN_ID_INFINI_PRACTICE:
+      s.InfiniPractice = !s.InfiniPractice;
+      break;
+    case OPTN_ID_WEIGHT_WORST:
+      s.WeightWorst = !s.WeightWorst;
+      break;
+    default:
+      return;
+  }
+  (void)settings_to_file(state);  // a failed save is tried again next change
+}
+
+void restore_option_marks(orrel::OptionMenuHandler& handler,
+                          const qe6::ApplicationSettingsT& s) {
+  (void)handler.MarkMenu(OPTN_ID_ASCII_ART, s.AsciiArt != 0);
+  (void)handler.MarkMenu(OPTN_ID_USE_ADVANCED, s.Advanced);
+  (void)handler.MarkMenu(OPTN_ID_INFINI_PRACTICE, s.InfiniPractice);
+  (void)handler.MarkMenu(OPTN_ID_WEIGHT_WORST, s.WeightWorst);
+}
+
+}  // namespace qe6game

@@ -1,0 +1,49 @@
+// The settings file "settings.json": its text, its loading at start-up, its
+// atomic rewrite after every change, and the option entries of the menus.
+
+#ifndef GAME_SETTINGS_H_
+#define GAME_SETTINGS_H_
+
+#include <string>
+#include <string_view>
+
+#include "orrel/orrel.h"
+#include "qe6/qe6types.h"
+
+namespace qe6game {
+
+// The compact JSON text of the settings, all five keys in file order.
+std::string settings_encode(const qe6::ApplicationSettingsT& settings);
+
+// Decodes `text` into `settings`. Text that is not one JSON value changes
+// nothing; a value of the wrong type spoils only its own field. Returns
+// whether everything was read without fault.
+bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings);
+
+// Replaces "settings.json" in the data directory whole: the text goes to a
+// temporary file that is synchronised and renamed over the old one, so a
+// failed save leaves the previous file intact. Returns false on any failure.
+bool settings_to_file(const qe6::ApplicationStateT& state);
+
+// Loads "settings.json", creating it with the current settings first when
+// it does not exist. Returns whether it was read and decoded without fault.
+bool settings_from_file(qe6::ApplicationStateT& state);
+
+// Adds `set` to the enabled list (when `state` is on and it is not listed)
+// or removes its first occurrence (when `state` is off). Does not save.
+void settings_mod_set(const std::string& set, bool state,
+                      qe6::ApplicationSettingsT& settings);
+
+// The option entries: whether `id` is one, and its action (flip the setting
+// and the mark, then save).
+bool is_option_id(int64_t id);
+void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
+                   qe6::ApplicationStateT& state);
+
+// Marks the four option entries from the settings.
+void restore_option_marks(orrel::OptionMenuHandler& handler,
+                          const qe6::ApplicationSettingsT& settings);
+
+}  // namespace qe6game
+
+#endif  // GAME_SETTINGS_H_

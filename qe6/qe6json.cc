@@ -1,0 +1,193 @@
+#include "qe6/qe6json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <limits>
+
+#include "qe6/qe6text.h"
+
+namespace qe6 {
+namespace {
+
+JsonEvent Ev(JsonEvent::Kind kind) {
+  JsonEvent e;
+  e.kind = kind;
+  return e;
+}
+
+JsonEvent Ev(JsonEvent::Kind kind, std::string text) {
+  JsonEvent e = Ev(kind);
+  e.text = std::move(text);
+  return e;
+}
+
+// Collects the reader's events; stops at the first syntax error.
+class EventCollector {
+ public:
+  using json = nlohmann::json;
+
+  explicit EventCollector(std::vector<JsonEvent>* events) : events_(events) {}
+
+  bool null() { return Add(Ev(JsonEvent::kNull)); }
+  bool boolean(bool v) {
+    JsonEvent e = Ev(JsonEvent::kBool);
+    e.boolean = v;
+    return Add(std::move(e));
+  }
+  bool number_integer(json::number_integer_t v) {
+    JsonEvent e = Ev(JsonEvent::kInteger);
+    e.integer = v;
+    return Add(std::move(e));
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      return number_integer(static_cast<int64_t>(v));
+    return Add(Ev(JsonEvent::kNumber, std::to_string(v)));
+  }
+  bool number_float(json::number_float_t, const json::string_t& raw) {
+    return Add(Ev(JsonEvent::kNumber, raw));
+  }
+  bool string(json::string_t& v) {
+    return Add(Ev(JsonEvent::kString, std::move(v)));
+  }
+  bool binary(json::binary_t&) { return false; }  // not produced by JSON text
+  bool start_object(std::size_t) { return Add(Ev(JsonEvent::kStartObject)); }
+  bool key(json::string_t& v) {
+    return Add(Ev(JsonEvent::kKey, std::move(v)));
+  }
+  bool end_object() { return Add(Ev(JsonEvent::kEndObject)); }
+  bool start_array(std::size_t) { return Add(Ev(JsonEvent::kStartArray)); }
+  bool end_array() { return Add(Ev(JsonEvent::kEndArray)); }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) {
+    message_ = ex.what();
+    return false;
+  }
+
+  const std::string& message() const { return message_; }
+
+ private:
+  bool Add(JsonEvent e) {
+    events_->push_back(std::move(e));
+    return true;
+  }
+
+  std::vector<JsonEvent>* events_;
+  std::string message_;
+};
+
+}  // namespace
+
+Result<std::vector<JsonEvent>> JsonEvents(std::string_view text) {
+  std::vector<JsonEvent> events;
+  EventCollector collector(&events);
+  bool ok;
+  try {
+    ok = nlohmann::json::sax_parse(text, &collector);
+  } catch (const std::exception& e) {  // the reader's own limits
+    return {.error = Error{e.what()}};
+  }
+  if (!ok) {
+    return {.error = Error{collector.message().empty() ? "invalid JSON"
+                                                       : collector.message()}};
+  }
+  return {.value = std::move(events)};
+}
+
+size_t JsonSkipValue(const std::vector<JsonEvent>& events, size_t i) {
+  size_t depth = 0;
+  do {
+    switch (events[i].kind) {
+      case JsonEvent::kStartObject:
+      case JsonEvent::kStartArray:
+        ++depth;
+        break;
+      case JsonEvent::kEndObject:
+      case JsonEvent::kEndArray:
+        --depth;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  } while (depth > 0 && i < events.size());
+  return i;
+}
+
+bool JsonKeyMatches(std::string_view key, std::string_view field) {
+  size_t k = 0;
+  for (char f : field) {
+    if (k >= key.size()) return false;
+    const char lower = (f >= 'A' && f <= 'Z') ? static_cast<char>(f + 32) : f;
+    char c = key[k];
+    if (key.substr(k, 2) == "\xC5\xBF") {  // long s
+      c = 's';
+      k += 2;
+    } else if (key.substr(k, 3) == "\xE2\x84\xAA") {  // Kelvin sign
+      c = 'k';
+      k += 3;
+    } else {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      ++k;
+    }
+    if (c != lower) return false;
+  }
+  return k == key.size();
+}
+
+std::string JsonQuote(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          if (b < 0x20 || b == '<' || b == '>' || b == '&') {
+            out += "\\u00";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+          } else {
+            out += static_cast<char>(b);
+          }
+      }
+      ++i;
+      continue;
+    }
+    uint32_t rune;
+    const size_t n = DecodeRune(s, i, &rune);
+    if (rune == kRuneError && n == 1) {
+      out += "\\ufffd";
+    } else if (rune == 0x2028 || rune == 0x2029) {
+      out += rune == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+  return out;
+}
+
+const char* JsonKindName(JsonEvent::Kind kind) {
+  switch (kind) {
+    case JsonEvent::kNull: return "null";
+    case JsonEvent::kBool: return "boolean";
+    case JsonEvent::kInteger:
+    case JsonEvent::kNumber: return "number";
+    case JsonEvent::kString: return "string";
+    case JsonEvent::kStartObject: return "object";
+    case JsonEvent::kStartArray: return "array";
+    default: return "value";
+  }
+}
+
+}  // namespace qe6

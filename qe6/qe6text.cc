@@ -1,0 +1,86 @@
+#include "qe6/qe6text.h"
+
+#include <cstdint>
+
+namespace qe6 {
+
+size_t DecodeRune(std::string_view s, size_t pos, uint32_t* rune) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    *rune = b0;
+    return 1;
+  }
+  *rune = kRuneError;
+  size_t n;
+  uint32_t r;
+  uint32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2, r = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3, r = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4, r = b0 & 0x07, min = 0x10000;
+  } else {
+    return 1;
+  }
+  if (pos + n > s.size()) return 1;
+  for (size_t i = 1; i < n; ++i) {
+    const unsigned char b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) return 1;
+    r = (r << 6) | (b & 0x3F);
+  }
+  if (r < min || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) return 1;
+  *rune = r;
+  return n;
+}
+
+bool IsUnicodeSpace(uint32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+size_t CodePointCount(std::string_view s) {
+  size_t count = 0;
+  uint32_t r;
+  for (size_t i = 0; i < s.size(); i += DecodeRune(s, i, &r)) ++count;
+  return count;
+}
+
+bool ParseInt64(std::string_view s, int64_t* value) {
+  *value = 0;
+  bool neg = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  // Accumulate the magnitude; the negative limit is one larger.
+  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t m = 0;
+  bool overflow = false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    if (overflow) continue;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (m > (limit - digit) / 10) {
+      overflow = true;
+      continue;
+    }
+    m = m * 10 + digit;
+  }
+  if (overflow) {
+    *value = neg ? INT64_MIN : INT64_MAX;
+    return false;
+  }
+  *value = neg ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+  return true;
+}
+
+}  // namespace qe6

@@ -1,0 +1,230 @@
+#include "game/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/qe6game.h"
+#include "game/set_menus.h"
+#include "qe6/qe6path.h"
+
+namespace qe6game {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDefaults[] =
+    "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+    "\"ascii_art\":0,\"enabled_sets\":null}";
+
+TEST(SettingsTextTest, Encode) {
+  qe6::ApplicationSettingsT s;
+  EXPECT_EQ(settings_encode(s), kDefaults);
+  EXPECT_EQ(std::string(kDefaults).size(), 97u);
+  s.Advanced = true;
+  s.AsciiArt = -32;
+  s.EnabledSets = std::vector<std::string>{"hira\"<", "ka\xff"};
+  EXPECT_EQ(settings_encode(s),
+            "{\"advanced\":true,\"infini_practice\":false,\"weight_worst\":"
+            "false,\"ascii_art\":-32,\"enabled_sets\":[\"hira\\\"\\u003c\","
+            "\"ka\\ufffd\"]}");
+  s.EnabledSets->clear();
+  EXPECT_NE(settings_encode(s).find("\"enabled_sets\":[]}"), std::string::npos);
+}
+
+TEST(SettingsTextTest, Decode) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool ok;
+    bool advanced;
+    int64_t ascii_art;
+    std::optional<std::vector<std::string>> sets;
+  } cases[] = {
+      {"defaults", kDefaults, true, false, 0, std::nullopt},
+      {"other case", " { \"ADVANCED\" : true , \"Ascii_Art\": 7 } ", true, true,
+       7, std::vector<std::string>{"keep"}},
+      {"later wins", R"({"ascii_art": 1, "ASCII_ART": 2, "ascii_art": 3})",
+       true, false, 3, std::vector<std::string>{"keep"}},
+      {"wrong type spoils one field",
+       R"({"advanced": "yes", "ascii_art": 5, "enabled_sets": ["a"]})", false,
+       false, 5, std::vector<std::string>{"a"}},
+      {"fraction", R"({"ascii_art": 1.0, "advanced": true})", false, true, 0,
+       std::vector<std::string>{"keep"}},
+      {"beyond 64 bits", R"({"ascii_art": 9223372036854775808})", false, false,
+       0, std::vector<std::string>{"keep"}},
+      {"null keeps and clears", R"({"advanced": null, "enabled_sets": null})",
+       true, false, 0, std::nullopt},
+      {"bad elements", R"({"enabled_sets": ["a", 1, ["b"], null, "c"]})", false,
+       false, 0, std::vector<std::string>{"a", "", "", "", "c"}},
+      {"empty list", R"({"enabled_sets": []})", true, false, 0,
+       std::vector<std::string>{}},
+      {"unknown keys", R"({"x": {"y": [1]}, "ascii_art": -1})", true, false, -1,
+       std::vector<std::string>{"keep"}},
+      {"empty file", "", false, false, 0, std::vector<std::string>{"keep"}},
+      {"malformed", R"({"ascii_art": 4)", false, false, 0,
+       std::vector<std::string>{"keep"}},
+      {"trailing text", R"({"ascii_art": 4} x)", false, false, 0,
+       std::vector<std::string>{"keep"}},
+      {"not an object", "[1]", false, false, 0,
+       std::vector<std::string>{"keep"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qe6::ApplicationSettingsT s;
+    s.EnabledSets = std::vector<std::string>{"keep"};
+    EXPECT_EQ(settings_decode(c.text, s), c.ok);
+    EXPECT_EQ(s.Advanced, c.advanced);
+    EXPECT_EQ(s.AsciiArt, c.ascii_art);
+    EXPECT_EQ(s.EnabledSets, c.sets);
+  }
+}
+
+TEST(SettingsTest, ModSet) {
+  qe6::ApplicationSettingsT s;
+  settings_mod_set("B", false, s);
+  EXPECT_FALSE(s.EnabledSets);
+  settings_mod_set("A", true, s);
+  settings_mod_set("B", true, s);
+  settings_mod_set("A", true, s);
+  EXPECT_EQ(*s.EnabledSets, (std::vector<std::string>{"A", "B"}));
+  settings_mod_set("A", false, s);
+  EXPECT_EQ(*s.EnabledSets, std::vector<std::string>{"B"});
+  settings_mod_set("B", false, s);
+  ASSERT_TRUE(s.EnabledSets);
+  EXPECT_TRUE(s.EnabledSets->empty());
+  EXPECT_NE(settings_encode(s).find("[]"), std::string::npos);
+}
+
+// A data directory in a scratch home.
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  SettingsFileTest() {
+    std::string tmpl = (fs::temp_directory_path() / "qe6-set-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    state_.DataDir = dir_;
+  }
+  ~SettingsFileTest() override {
+    chmod(dir_.c_str(), 0755);
+    fs::remove_all(dir_);
+  }
+  std::string Read() {
+    auto [text, err] = qe6::ReadWholeFile(dir_ + "/settings.json");
+    return err ? "<missing>" : text;
+  }
+  void Write(const std::string& text) {
+    std::ofstream(dir_ + "/settings.json", std::ios::binary) << text;
+  }
+
+  std::string dir_;
+  qe6::ApplicationStateT state_;
+};
+
+TEST_F(SettingsFileTest, FirstRunWritesTheDefaults) {
+  EXPECT_TRUE(settings_from_file(state_));
+  EXPECT_EQ(Read(), kDefaults);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ + "/settings.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);  // not a program
+  EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "settings.json");
+}
+
+TEST_F(SettingsFileTest, DamagedFileStaysUntilTheNextChange) {
+  Write("{\"advanced\": tru");
+  EXPECT_FALSE(settings_from_file(state_));
+  EXPECT_FALSE(state_.Settings.Advanced);
+  EXPECT_EQ(Read(), "{\"advanced\": tru");
+  Write(std::string(500, ' ') + "{\"ascii_art\": 7, \"extra\": 1}");
+  EXPECT_TRUE(settings_from_file(state_));
+  EXPECT_EQ(state_.Settings.AsciiArt, 7);
+  EXPECT_TRUE(settings_to_file(state_));
+  EXPECT_EQ(Read(),
+            "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":"
+            "false,\"ascii_art\":7,\"enabled_sets\":null}");
+}
+
+TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
+  Write(kDefaults);
+  // The temporary file cannot be made where a directory stands (not even
+  // by root, unlike a read-only directory).
+  const std::string tmp = dir_ + "/settings.json.tmp." + std::to_string(getpid());
+  fs::create_directory(tmp);
+  state_.Settings.Advanced = true;
+  EXPECT_FALSE(settings_to_file(state_));
+  EXPECT_EQ(Read(), kDefaults);
+  fs::remove(tmp);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFileTest, MissingDirectoryFailsQuietly) {
+  state_.DataDir = dir_ + "/missing";
+  EXPECT_FALSE(settings_from_file(state_));
+  EXPECT_FALSE(settings_to_file(state_));
+}
+
+// The menus built from a scratch sets directory.
+class SetMenusTest : public SettingsFileTest {
+ protected:
+  void Sets(const std::string& file, const std::string& text) {
+    fs::create_directories(dir_ + "/sets");
+    std::ofstream(dir_ + "/sets/" + file, std::ios::binary) << text;
+  }
+};
+
+TEST_F(SetMenusTest, EntriesIdsAndRestore) {
+  Sets("a.json", R"({"zeta": [], "beta": []})");
+  Sets("b.json", R"({"alpha": [], "beta": []})");
+  MenuTree menus;
+  std::ostringstream err;
+  EXPECT_FALSE(setup_set_menus(state_, menus, err));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, 15 + 2 * 4);
+  const auto& practice = *menus.MENU_PRACTICE.Submenus;
+  ASSERT_EQ(practice.size(), 4u + 4u + 1u);
+  EXPECT_EQ(practice[4]->Title, "enable ~ alpha ~");
+  EXPECT_EQ(practice[4]->Id, 15);
+  EXPECT_EQ(practice[7]->Title, "enable ~ zeta ~");
+  EXPECT_EQ(practice[7]->Id, 21);
+  EXPECT_EQ(practice[8], &menus.ACTN_BACK_TO_MAIN);
+  const auto& stats = *menus.MENU_STATS_TIME_TRIAL.Submenus;
+  EXPECT_EQ(stats[1]->Title, "view alpha ->");
+  EXPECT_EQ(stats[1]->Id, 16);
+  EXPECT_EQ(stats.back(), &menus.ACTN_BACK_TO_MAIN);
+  EXPECT_EQ(menus.MENU_STATS_AFTER_IMAGE.Submenus->back(), &menus.ACTN_BACK_TO_MAIN);
+  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(17), menus.STATISTICS_SET_CALLBACKS.at(18));
+
+  std::istringstream in;
+  std::ostringstream out;
+  orrel::Terminal terminal(in, out);
+  auto [handler, herr] = orrel::NewOptionHandler(256, &terminal);
+  ASSERT_FALSE(handler->RegisterMenu(&menus.MENU_MAIN));
+  state_.Settings.EnabledSets = std::vector<std::string>{"gone", "beta"};
+  restore_set_marks(menus, *handler, state_.Settings);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
+  EXPECT_TRUE(practice[5]->Marked && practice[6]->Marked);
+  EXPECT_FALSE(practice[4]->Marked);
+
+  // Switching one of two same-named sets off drops the name; the other
+  // stays on for the run.
+  set_toggle(17, menus, *handler, state_);
+  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
+  EXPECT_FALSE(practice[5]->Marked);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
+  EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
+  EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
+}
+
+TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {
+  MenuTree menus;
+  std::ostringstream err;
+  EXPECT_EQ(setup_set_menus(state_, menus, err), EXIT_ERR_SETS_QUERY);
+  EXPECT_EQ(err.str(), "Couldn't load available sets! Do they exist?\n");
+}
+
+}  // namespace
+}  // namespace qe6game

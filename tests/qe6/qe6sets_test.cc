@@ -1,0 +1,256 @@
+#include "qe6/qe6sets.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qe6/qe6json.h"
+
+namespace qe6 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "qe6-sets-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& rel, const std::string& text) const {
+    fs::path p = fs::path(path_) / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(SetsDecodeTest, CardsAndTheirFields) {
+  auto [sets, err] = SetsDecode(R"({
+    "b": [{"character": "か", "family": "ka", "advanced": true,
+           "valid": ["ka"], "other": [1, {"x": null}]},
+          null,
+          {"CHARACTER": "し", "Valid": ["shi", "si"], "Id": 77, "set": "zz",
+           "displayart": {"availableart": {"32": "art", "-1": null}}}],
+    "a": null,
+    "c": [],
+    "b2": [{"character": "x", "character": null, "valid": ["a"], "valid": null}],
+    "d": [{"\u017fet": "s", "advanced": false}]
+  })");
+  ASSERT_FALSE(err) << err->message;
+  ASSERT_EQ(sets.size(), 5u);
+  EXPECT_TRUE(sets["a"].empty());
+  EXPECT_TRUE(sets["c"].empty());
+  const auto& b = sets["b"];
+  ASSERT_EQ(b.size(), 2u);  // the null stands for no card
+  EXPECT_EQ(b[0]->Character, "か");
+  EXPECT_EQ(b[0]->Family, "ka");
+  EXPECT_TRUE(b[0]->Advanced);
+  EXPECT_EQ(b[0]->Valid, std::vector<std::string>{"ka"});
+  EXPECT_EQ(b[0]->Id, 0);
+  EXPECT_EQ(b[0]->Set, "b");
+  EXPECT_EQ(b[1]->Character, "し");
+  EXPECT_EQ(b[1]->Valid, (std::vector<std::string>{"shi", "si"}));
+  EXPECT_EQ(b[1]->Id, 2);  // keeps its array position
+  EXPECT_EQ(b[1]->Set, "b");
+  // A later null keeps a text and empties a list.
+  EXPECT_EQ(sets["b2"][0]->Character, "x");
+  EXPECT_TRUE(sets["b2"][0]->Valid.empty());
+  EXPECT_EQ(sets["d"][0]->Set, "d");
+}
+
+TEST(SetsDecodeTest, LaterDuplicateSetWins) {
+  auto [sets, err] = SetsDecode(R"({"a": [{"character": "1"}], "a": [{}, {}]})");
+  ASSERT_FALSE(err);
+  EXPECT_EQ(sets["a"].size(), 2u);
+  auto [none, err2] = SetsDecode("null");
+  ASSERT_FALSE(err2);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
+  const char* cases[] = {
+      "",
+      "{",
+      "{} x",
+      "[]",
+      "\"sets\"",
+      R"({"a": {}})",
+      R"({"a": "x"})",
+      R"({"a": [1]})",
+      R"({"a": [[]]})",
+      R"({"a": [{"character": 1}]})",
+      R"({"a": [{"family": true}]})",
+      R"({"a": [{"advanced": "true"}]})",
+      R"({"a": [{"valid": "ka"}]})",
+      R"({"a": [{"valid": [1]}]})",
+      R"({"a": [{"Id": 1.5}]})",
+      R"({"a": [{"Id": "1"}]})",
+      R"({"a": [{"Id": 9223372036854775808}]})",
+      R"({"a": [{"Set": 1}]})",
+      R"({"a": [{"DisplayArt": 1}]})",
+      R"({"a": [{"DisplayArt": {"AvailableArt": []}}]})",
+      R"({"a": [{"DisplayArt": {"AvailableArt": {"x": "y"}}}]})",
+      R"({"a": [{"DisplayArt": {"AvailableArt": {"1": 2}}}]})",
+      "{\"a\": [{\"character\": \"\xff\"}]}",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    auto [sets, err] = SetsDecode(text);
+    EXPECT_TRUE(err);
+    EXPECT_TRUE(sets.empty());
+  }
+}
+
+TEST(SetsDecodeTest, DeepNestingAndLargeFiles) {
+  std::string deep = "{\"a\": [{\"x\": " + std::string(100000, '[') +
+                     std::string(100000, ']') + "}]}";
+  auto [sets, err] = SetsDecode(deep);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(sets["a"].size(), 1u);
+  std::string unclosed = "{\"a\": " + std::string(100000, '[');
+  EXPECT_TRUE(SetsDecode(unclosed).error);
+  std::string big = "{\"a\": [";
+  for (int i = 0; i < 20000; ++i) big += "{\"character\": \"あ\", \"valid\": [\"a\"]},";
+  big += "null]}";
+  auto [many, err2] = SetsDecode(big);
+  ASSERT_FALSE(err2);
+  EXPECT_EQ(many["a"].size(), 20000u);
+  EXPECT_EQ(many["a"].back()->Id, 19999);
+}
+
+TEST(SetsLoadAvailableTest, Discovery) {
+  TempDir dir;
+  dir.Write("b.json", R"({"zeta": [], "alpha": [{}]})");
+  dir.Write("a.json", R"({"alpha": []})");
+  dir.Write(".json", R"({"mid": []})");
+  dir.Write("c.JSON", "not read");
+  dir.Write("d.json.bak", "not read");
+  dir.Write("noext", "not read");
+  dir.Write("sub/e.json", "not read");
+  auto [sets, err] = SetsLoadAvailable(dir.path());
+  ASSERT_FALSE(err) << err->message;
+  ASSERT_EQ(sets.size(), 4u);
+  EXPECT_EQ(sets[0]->Name, "alpha");
+  EXPECT_EQ(sets[1]->Name, "alpha");
+  EXPECT_NE(sets[0]->File, sets[1]->File);
+  EXPECT_EQ(sets[2]->Name, "mid");
+  EXPECT_EQ(sets[2]->File, dir.path() + "/.json");
+  EXPECT_EQ(sets[3]->Name, "zeta");
+  EXPECT_FALSE(sets[3]->Enabled);
+}
+
+TEST(SetsLoadAvailableTest, Failures) {
+  TempDir empty;
+  auto [none, err] = SetsLoadAvailable(empty.path());
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(SetsLoadAvailable(empty.path() + "/missing").error);
+
+  TempDir with_dir;
+  fs::create_directories(with_dir.path() + "/x.json");
+  EXPECT_TRUE(SetsLoadAvailable(with_dir.path()).error);
+
+  TempDir bad;
+  bad.Write("a.json", "{}");
+  bad.Write("b.json", "{");
+  auto [sets, bad_err] = SetsLoadAvailable(bad.path());
+  EXPECT_TRUE(bad_err);
+  EXPECT_TRUE(sets.empty());
+}
+
+TEST(SetsLoadArtTest, FileOrCharacter) {
+  TempDir dir;
+  dir.Write("kana/32/007-ka-32.txt", "drawing\n");
+  dir.Write("kana/32/1234-shi-32.txt", "big id\n");
+  const std::string set_path = dir.path() + "/kana";
+  struct Case {
+    int64_t id;
+    std::string set;
+    std::vector<std::string> valid;
+    std::string shown;
+    bool read;
+  } cases[] = {
+      {7, "kana", {"ka", "kq"}, "drawing\n", true},
+      {1234, "kana", {"shi"}, "big id\n", true},
+      {8, "kana", {"ka"}, "か", false},
+      {7, "kana", {}, "か", false},
+      {7, "kana", {"../32/007-ka"}, "か", false},
+      {7, "..", {"ka"}, "か", false},
+      {7, "a/b", {"ka"}, "か", false},
+      {7, "kana", {std::string("ka\0", 3)}, "か", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    FlashCardT card;
+    card.Id = c.id;
+    card.Set = c.set;
+    card.Valid = c.valid;
+    card.Character = "か";
+    MaybeError err = SetsLoadArtFromString(card, set_path, 32);
+    EXPECT_EQ(!err, c.read);
+    ASSERT_TRUE(card.DisplayArt.AvailableArt);
+    EXPECT_EQ(card.DisplayArt.AvailableArt->at(32), c.shown);
+  }
+}
+
+TEST(SetsBundledTest, EveryBundledFileLoads) {
+  struct Case {
+    const char* file;
+    const char* set;
+  } cases[] = {{"hiragana.json", "hiragana"}, {"katakana.json", "katakana"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto [sets, err] =
+        SetsLoadFromJSON(std::string(QE6_SOURCE_DIR) + "/data/sets/" + c.file);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(sets.size(), 1u);
+    const auto& cards = sets[c.set];
+    ASSERT_EQ(cards.size(), 104u);
+    int basic = 0;
+    for (const CardRef& card : cards) {
+      EXPECT_FALSE(card->Character.empty());
+      ASSERT_FALSE(card->Valid.empty());
+      EXPECT_EQ(card->Valid[0].find('/'), std::string::npos);
+      basic += !card->Advanced;
+    }
+    EXPECT_EQ(basic, 46);  // gojuon; dakuten and yoon are advanced
+    EXPECT_EQ(cards[11]->Valid, (std::vector<std::string>{"shi", "si"}));
+  }
+}
+
+TEST(JsonTest, QuoteAndKeys) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+      {"<a&b>", "\"\\u003ca\\u0026b\\u003e\""},
+      {"\u2028\u2029", "\"\\u2028\\u2029\""},
+      {"ひらがな", "\"ひらがな\""},
+      {"\xff" "a\xc3", "\"\\ufffda\\ufffd\""},
+      {"\x7f", "\"\x7f\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(JsonQuote(c.in), c.out);
+  }
+  EXPECT_TRUE(JsonKeyMatches("ASCII_ART", "ascii_art"));
+  EXPECT_TRUE(JsonKeyMatches("Ascii_Art", "ascii_art"));
+  EXPECT_TRUE(JsonKeyMatches("\xe2\x84\xaa" "ey", "key"));
+  EXPECT_FALSE(JsonKeyMatches("ascii_ar", "ascii_art"));
+  EXPECT_FALSE(JsonKeyMatches("ascii_artt", "ascii_art"));
+}
+
+}  // namespace
+}  // namespace qe6
