@@ -9,6 +9,7 @@
 #include "game/settings.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
+#include "qe6/qe6stats.h"
 
 namespace qe6game {
 
@@ -99,6 +100,16 @@ Exit Program::StartUp() {
   // the statistics files that follow tell.
   (void)mkdir(state.DataDir.c_str(), 0755);
 
+  if (qe6::StatisticsEnsureNeededFiles(state)) {
+    *world.err << "Couldn't make the required statistics files. Exiting...\n";
+    return EXIT_ERR_MAKE_STATS_FILES;
+  }
+  // A file that cannot be loaded has said so and leaves its map empty.
+  for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
+                       qe6::STATS_LOAD_TIME_TRIAL}) {
+    (void)qe6::StatisticsFromFile(state, load, 10, *world.out, *world.err);
+  }
+
   (void)settings_from_file(state);  // a damaged file leaves the defaults
   if (Exit status = setup_set_menus(state, menus, *world.err)) return status;
 
@@ -185,6 +196,24 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
       break;  // entries that lead nowhere yet, and -1
   }
   return std::nullopt;
+}
+
+Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out) {
+  if (qe6::StatisticsWriteToFile(state, qe6::STATS_LOAD_SESSION)) {
+    out << "Error occurred writing session to file!\n";
+    return std::nullopt;  // back to the menu the game was started from
+  }
+  if (qe6::StatisticsWriteToFile(state, qe6::STATS_LOAD_TIME_TRIAL)) {
+    out << "Error occurred writing game to file!\n";
+    return 1;
+  }
+  if (qe6::StatisticsWriteResultsToFile(state, qe6::STATS_LOAD_TIME_TRIAL)) {
+    // The message's spelling is the one players and scripts have seen.
+    out << "Error occured writing game results to file!\n";
+    return 1;
+  }
+  out << "Statistics written to disk.\n";
+  return 0;
 }
 
 }  // namespace qe6game

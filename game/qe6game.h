@@ -127,6 +127,12 @@ void init_application_state(qe6::ApplicationStateT& state);
 // Cursor to the top-left corner, then erase the display: 7 bytes.
 void clear_screen(std::ostream& out);
 
+// Appends the session, the game and its answers to the statistics files.
+// Returns the status to end with (0 saved, 1 game or answers not written),
+// or none when the session row could not be written: the player is back in
+// the menu then.
+Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out);
+
 // One run of the program.
 class Program {
  public:

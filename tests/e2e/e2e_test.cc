@@ -115,12 +115,55 @@ TEST(StartUpTest, SetsCannotBeDiscovered) {
   }
 }
 
+TEST(StartUpTest, NoShareDirectory) {
+  TempHome home(/*make_share=*/false);
+  RunResult run = RunQe6(home.path().c_str(), "");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, Welcome());
+  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
+  EXPECT_FALSE(home.Exists(".local"));
+}
+
 TEST_F(PlayerTest, FirstRunAndEndOfInput) {
   RunResult run = Run("");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Welcome() + kNoSession + kMainMenu + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Settings(), kDefaults);
+  const std::string dir = ".local/share/qe6/";
+  EXPECT_EQ(home_.Read(dir + "sessions.csv"),
+            "program_vers,session_id,session_lang,session_type,session_game,"
+            "session_start,session_end\n");
+  EXPECT_EQ(home_.Read(dir + "game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n");
+  EXPECT_EQ(home_.Read(dir + "game_after_image.csv"),
+            "program_vers,session_id,game_score,game_max,game_delta\n");
+  EXPECT_EQ(home_.Read(dir + "results_time_trial.csv"),
+            "program_vers,session_id,character_id,set,result,duration\n");
+}
+
+TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
+  const std::string dir = ".local/share/qe6/";
+  home_.Write(dir + "sessions.csv",
+              "program_vers,session_id,session_lang,session_type,session_game,"
+              "session_start,session_end\n"
+              "0.0.1,3,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:07:30 +0100 CET\n"
+              "0.0.1,9,0,0,0,2026-03-02 09:00:00.25 +0100 CET,2026-03-02 09:01:02.75 +0100 CET\n"
+              "0.0.1,5,0,0,0,2026-03-01 19:00:00 +0100 CET,2026-03-01 19:00:30 +0100 CET\n");
+  home_.Write(dir + "game_time_trial.csv",
+              "program_vers,session_id,game_success,game_failure,game_total\n"
+              "0.0.1,9,3,5,8\n");
+  home_.Write(dir + "game_after_image.csv", "a,b\n\"c\n");
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Welcome() +
+                         "Your last session was at 2026-03-02 09:00:00.25 +0100 CET with id 9.\n"
+                         "You played time trial!\nThe score was \033[38;5;196m3\033[0m / 8, "
+                         "and it took you 1m2.5s.\n" +
+                         kMainMenu + "\n");
+  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
+                         "/game_after_image.csv - line 2, column 3: extraneous or "
+                         "missing \" in quoted-field\n");
 }
 
 TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {

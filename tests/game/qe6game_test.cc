@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "qe6/qe6colours_unix.h"
+#include "qe6/qe6stats.h"
 
 namespace qe6game {
 namespace {
@@ -116,6 +118,50 @@ TEST_F(SummaryTest, NoSession) {
   EXPECT_EQ(out_.str(),
             "When you've played a game, your last attempt will show up here.");
   EXPECT_EQ(program.last_session_id, -1);
+}
+
+}  // namespace
+}  // namespace qe6game
+
+namespace qe6game {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The save sequence against a data directory where one file at a time sits
+// on a full device.
+TEST(SaveStatisticsTest, EachStepAndItsOutcome) {
+  struct Case {
+    const char* full;  // the file linked to /dev/full, or none
+    const char* out;
+    Exit status;
+  } cases[] = {
+      {nullptr, "Statistics written to disk.\n", 0},
+      {"sessions.csv", "Error occurred writing session to file!\n", std::nullopt},
+      {"game_time_trial.csv", "Error occurred writing game to file!\n", 1},
+      {"results_time_trial.csv", "Error occured writing game results to file!\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full ? c.full : "none");
+    std::string tmpl = (fs::temp_directory_path() / "qe6-save-XXXXXX").string();
+    const std::string dir = mkdtemp(tmpl.data());
+    qe6::ApplicationStateT state;
+    init_application_state(state);
+    state.DataDir = dir;
+    ASSERT_FALSE(qe6::StatisticsEnsureNeededFiles(state));
+    if (c.full) {
+      fs::remove(dir + "/" + c.full);
+      fs::create_symlink("/dev/full", dir + "/" + c.full);
+    }
+    auto card = std::make_shared<qe6::FlashCardT>();
+    state.Session.Id = 4;
+    state.TimeTrial.Session = 4;
+    state.TimeTrial.Results[card.get()] = {card, "a", true, qe6::kSecond};
+    std::ostringstream out;
+    EXPECT_EQ(save_statistics(state, out), c.status);
+    EXPECT_EQ(out.str(), c.out);
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

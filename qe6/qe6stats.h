@@ -1,0 +1,92 @@
+// The statistics files: four CSV files in the data directory that only ever
+// grow. "sessions.csv", "game_time_trial.csv" and "game_after_image.csv"
+// hold one row per session or game; "results_time_trial.csv" one row per
+// answered card. This unit creates them, appends to them, loads their most
+// recent records, and turns records into rows and back.
+
+#ifndef QE6_QE6STATS_H_
+#define QE6_QE6STATS_H_
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qe6/qe6result.h"
+#include "qe6/qe6types.h"
+
+namespace qe6 {
+
+// Selectors. DO NOT CHANGE THESE VALUES.
+inline constexpr int64_t STATS_LOAD_SESSION = 0;
+inline constexpr int64_t STATS_LOAD_TIME_TRIAL = 1;
+inline constexpr int64_t STATS_LOAD_AFTER_IMAGE = 2;
+
+inline constexpr char kSessionsFile[] = "sessions.csv";
+inline constexpr char kTimeTrialFile[] = "game_time_trial.csv";
+inline constexpr char kAfterImageFile[] = "game_after_image.csv";
+inline constexpr char kTimeTrialResultsFile[] = "results_time_trial.csv";
+
+// Column name to position. Columns are read by position: rows already on
+// disk must keep this order.
+using ColumnMap = std::map<std::string, int>;
+extern const ColumnMap FILE_HEADERS_SESSION;
+extern const ColumnMap FILE_HEADERS_TIME_TRIAL;
+extern const ColumnMap FILE_HEADERS_AFTER_IMAGE;
+extern const ColumnMap FILE_HEADERS_TIME_TRIAL_RESULTS;
+// File name to its column map: the files made at start-up.
+extern const std::map<std::string, const ColumnMap*> ENSURE_FILES;
+
+using Row = std::vector<std::string>;
+// A row as the reader hands it out, without copies.
+using RowView = std::vector<std::string_view>;
+RowView ViewOf(const Row& row);
+
+// The header row of a column map: the names in position order.
+Row HeaderRow(const ColumnMap& columns);
+
+Row statistics_session_to_row(const SessionT& container);
+Row statistics_time_trial_to_row(const TimeTrialT& container);
+Row statistics_after_image_to_row(const AfterImageT& container);
+Row statistics_time_trial_result_to_row(const TimeTrialT& game,
+                                        const TimeTrialResultT& container);
+
+// Decoders read the fields in column order and stop at the first one that
+// cannot be read, which keeps what the failed conversion gives (0, the
+// nearest 64-bit limit, the zero date-time); later fields keep their value.
+// `row` has at least as many fields as the file's columns. A session field
+// after the id that cannot be read prints its message to `out`, without a
+// line end.
+bool statistics_session_from_row(SessionT& container, const RowView& row, std::ostream& out);
+bool statistics_time_trial_from_row(TimeTrialT& container, const RowView& row);
+bool statistics_after_image_from_row(AfterImageT& container, const RowView& row);
+// Fills Result and Duration; returns the card id, or -1 when the id or the
+// duration cannot be read.
+int64_t statistics_time_trial_result_from_row(TimeTrialResultT& container,
+                                              const RowView& row);
+
+// Creates every missing file with its header row. Fails at the first file
+// that cannot be made, or whose header cannot be written.
+MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
+
+// Loads the records of the last `limit` rows of the selected file into the
+// state's map for it, newest first (an earlier row of the same session wins).
+// The whole file is checked; a fault loads nothing. Messages go to `err`,
+// the session decoder's to `out`.
+MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
+                              std::ostream& out, std::ostream& err);
+
+// Appends the row of the state's current Session, TimeTrial or AfterImage,
+// synchronised to storage. A failed write leaves the file as it was.
+MaybeError StatisticsWriteToFile(const ApplicationStateT& state, int64_t load);
+
+// Appends one row per answer of the state's TimeTrial (with
+// STATS_LOAD_TIME_TRIAL; other selectors write nothing), the same way. No
+// answers: the file is not opened.
+MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t game);
+
+}  // namespace qe6
+
+#endif  // QE6_QE6STATS_H_

@@ -1,0 +1,123 @@
+#include "qe6/qe6csv.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qe6 {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Reads every row of `text` through a temporary file.
+Rows ReadAll(const std::string& text, std::string* error) {
+  FILE* f = tmpfile();
+  fwrite(text.data(), 1, text.size(), f);
+  fflush(f);
+  int fd = dup(fileno(f));
+  lseek(fd, 0, SEEK_SET);
+  CsvReader reader(fd);
+  Rows rows;
+  while (reader.Next()) rows.push_back(reader.Row());
+  *error = reader.error() ? reader.error()->message : "";
+  close(fd);
+  fclose(f);
+  return rows;
+}
+
+TEST(CsvWriteTest, Quoting) {
+  struct Case {
+    std::vector<std::string> fields;
+    const char* line;
+  } cases[] = {
+      {{"a", "b"}, "a,b\n"},
+      {{"", ""}, ",\n"},
+      {{"a,b"}, "\"a,b\"\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\n"},
+      {{"line\nbreak", "cr\r"}, "\"line\nbreak\",\"cr\r\"\n"},
+      {{" lead"}, "\" lead\"\n"},
+      {{"\ttab"}, "\"\ttab\"\n"},
+      {{"\u3000wide"}, "\"\u3000wide\"\n"},
+      {{"\u00a0nbsp"}, "\"\u00a0nbsp\"\n"},
+      {{"trail "}, "trail \n"},
+      {{"\\."}, "\"\\.\"\n"},
+      {{"\\.x"}, "\\.x\n"},
+      {{"2026-03-01 18:07:03 +0100 CET"}, "2026-03-01 18:07:03 +0100 CET\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string out;
+    CsvAppendRow(c.fields, &out);
+    EXPECT_EQ(out, c.line);
+    std::string error;
+    Rows back = ReadAll(out, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], c.fields);
+  }
+}
+
+TEST(CsvReadTest, Rows) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"crlf and lf", "a,b\r\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+      {"no final line end", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+      {"final cr dropped", "a,b\nc,d\r", {{"a", "b"}, {"c", "d"}}},
+      {"empty lines skipped", "\n\na,b\n\r\n\nc,d\n\n", {{"a", "b"}, {"c", "d"}}},
+      {"quoted breaks", "\"a\nb\",\"c\r\nd\"\ne,f\n", {{"a\nb", "c\nd"}, {"e", "f"}}},
+      {"doubled quotes", "\"\"\"\",x\n", {{"\"", "x"}}},
+      {"spaces kept", " a , b \n", {{" a ", " b "}}},
+      {"empty fields", ",\n\"\",\"\"\n", {{"", ""}, {"", ""}}},
+      {"lone cr inside", "a\rb,c\n", {{"a\rb", "c"}}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(ReadAll(c.text, &error), c.rows);
+    EXPECT_EQ(error, "");
+  }
+}
+
+TEST(CsvReadTest, Faults) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"a,b\nc,d\"x\n", "line 2, column 4: bare \" in non-quoted field"},
+      {"a,b\nc,d\nef,g\"\n", "line 3, column 5: bare \" in non-quoted field"},
+      {"\"a\"b,c\n", "line 1, column 3: extraneous or missing \" in quoted-field"},
+      {"x,y\n\"abc", "line 2, column 5: extraneous or missing \" in quoted-field"},
+      {"x,y\n\"a\nb\n", "line 3, column 2: extraneous or missing \" in quoted-field"},
+      {"a,b\nc\n", "line 2: wrong number of fields"},
+      {"a,b\n\n\"c\nd\",e,f\n", "line 3: wrong number of fields"},
+      {"a\nb,c\n", "line 2: wrong number of fields"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    ReadAll(c.text, &error);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(CsvReadTest, RowsLongerThanOneBlock) {
+  const std::string big(3 << 20, 'x');
+  std::string text = "a,b\n" + big + ",\"" + big + "\n" + big + "\"\n";
+  std::string error;
+  Rows rows = ReadAll(text, &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], big);
+  EXPECT_EQ(rows[1][1], big + "\n" + big);
+}
+
+}  // namespace
+}  // namespace qe6
