@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <ostream>
 
+#include "game/deck.h"
 #include "game/set_menus.h"
 #include "game/settings.h"
+#include "game/time_trial.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
@@ -192,10 +194,41 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case MENU_ID_STATS_AFTER_IMAGE:
       *next_menu = callback_event;
       break;
+    case ACTN_ID_GAME_TIME_TRIAL:
+      return PlayTimeTrial();
     default:
       break;  // entries that lead nowhere yet, and -1
   }
   return std::nullopt;
+}
+
+Exit Program::PlayTimeTrial() {
+  auto [deck, err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
+  if (err) {
+    *world.err << "Error occured reading the set file! Please validate your json: "
+               << err->message << "\n";
+    return std::nullopt;
+  }
+  if (deck.empty()) {
+    *world.err << "You have not selected any sets!\n";
+    return std::nullopt;
+  }
+  qe6::SessionT& session = state.Session;
+  session.Game = APP_GAME_TIME_TRIAL;
+  session.Start = world.clock->Now();
+  session.Id = ++last_session_id;
+  session.Taip = APP_SESS_CHAR;
+  if (!game_time_trial(state, deck, world, terminal)) {
+    // The input ended mid-game: nothing of it is kept.
+    *world.out << "\n";
+    world.out->flush();
+    return 0;
+  }
+  session.End = world.clock->Now();
+  qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
+  Exit status = save_statistics(state, *world.out);
+  world.out->flush();
+  return status;
 }
 
 Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out) {

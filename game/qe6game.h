@@ -156,6 +156,8 @@ class Program {
  private:
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
+  // "play time trial": deck, session, game, report and save.
+  Exit PlayTimeTrial();
 };
 
 }  // namespace qe6game

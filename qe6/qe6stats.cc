@@ -318,4 +318,33 @@ MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t 
   return AppendRows(PathJoin({state.DataDir, kTimeTrialResultsFile}), text);
 }
 
+void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
+                              std::ostream& out) {
+  const std::string& clear = COLOURS.at("CLEAR");
+  std::string text = "Session Stats:\n";
+  text += RESULT_FORMAT.at(true) + std::to_string(game.Success) + clear + " / " +
+          std::to_string(game.Total) + "\n";
+  text += RESULT_FORMAT.at(false) + std::to_string(game.Failure) + clear + " / " +
+          std::to_string(game.Total) + "\n";
+  text += "Completion Time: " + DurationText(Sub(session.End, session.Start)) + "\n";
+  std::vector<const TimeTrialResultT*> results;
+  for (const auto& [card, result] : game.Results) results.push_back(&result);
+  std::sort(results.begin(), results.end(),
+            [](const auto* a, const auto* b) { return a->Duration < b->Duration; });
+  for (const TimeTrialResultT* r : results) {
+    // No reset at the end: the colour stays in force after the line.
+    text += "\t" + RESULT_FORMAT.at(r->Result) + r->Character->Character + " - " +
+            r->Input + " - " + DurationText(r->Duration) + "\n";
+  }
+  if (!results.empty()) {
+    text += "The fastest character for you to recognise was " +
+            results.front()->Character->Character + " at " +
+            DurationText(results.front()->Duration) + ".\n";
+    text += "The slowest character for you to recognise was " +
+            results.back()->Character->Character + " at " +
+            DurationText(results.back()->Duration) + ".\n";
+  }
+  out << text;
+}
+
 }  // namespace qe6

@@ -87,6 +87,12 @@ MaybeError StatisticsWriteToFile(const ApplicationStateT& state, int64_t load);
 // answers: the file is not opened.
 MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t game);
 
+// The report of a played session: the counts, the completion time, every
+// answer from the quickest to the slowest, and the quickest and slowest
+// card (left out when there are no answers).
+void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
+                              std::ostream& out);
+
 }  // namespace qe6
 
 #endif  // QE6_QE6STATS_H_

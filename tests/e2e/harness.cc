@@ -66,14 +66,19 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult RunQe6(const char* home, const std::string& input,
-           const std::vector<std::string>& extra_env) {
-  std::string tmpl = (fs::temp_directory_path() / "qe6-io-XXXXXX").string();
-  const std::string io = mkdtemp(tmpl.data());
-  {
-    std::ofstream f(io + "/in", std::ios::binary);
-    f << input;
-  }
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos;
+       pos = text.find(what, pos + what.size()))
+    ++n;
+  return n;
+}
+
+// Spawns qe6 with stdin from `in_fd` and the output into files under `io`.
+pid_t Spawn(const char* home, int in_fd, const std::string& io,
+            const std::vector<std::string>& extra_env) {
   std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C"};
   if (home) env.push_back(std::string("HOME=") + home);
   // Sanitizer settings travel with the test run.
@@ -87,27 +92,77 @@ RunResult RunQe6(const char* home, const std::string& input,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, (io + "/in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
   posix_spawn_file_actions_addopen(&actions, 1, (io + "/out").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (io + "/err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string binary = QE6_BINARY;
   char* argv[] = {binary.data(), nullptr};
-  pid_t pid;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+RunResult Finish(pid_t pid, const std::string& io) {
   RunResult run;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
+  if (pid > 0) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                    : 128 + WTERMSIG(wstatus);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
-  posix_spawn_file_actions_destroy(&actions);
   run.out = Slurp(io + "/out");
   run.err = Slurp(io + "/err");
   std::error_code ec;
   fs::remove_all(io, ec);
   return run;
+}
+
+std::string MakeIoDir() {
+  std::string tmpl = (fs::temp_directory_path() / "qe6-io-XXXXXX").string();
+  return mkdtemp(tmpl.data());
+}
+
+}  // namespace
+
+RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
+  const std::string io = MakeIoDir();
+  int fds[2];
+  // Close-on-exec: qe6 must hold only the read end, or it never sees the end.
+  if (pipe2(fds, O_CLOEXEC) != 0) return RunResult();
+  pid_t pid = Spawn(home, fds[0], io, {});
+  close(fds[0]);
+  for (const Step& step : steps) {
+    if (!step.wait_for.empty()) {
+      bool seen = false;
+      for (int i = 0; i < 2000 && !seen; ++i) {
+        seen = Count(Slurp(io + "/out"), step.wait_for) >= static_cast<size_t>(step.count);
+        if (!seen) usleep(10000);
+      }
+      if (!seen) break;
+    }
+    if (step.action) step.action();
+    if (!step.input.empty() &&
+        write(fds[1], step.input.data(), step.input.size()) < 0)
+      break;
+  }
+  close(fds[1]);
+  return Finish(pid, io);
+}
+
+RunResult RunQe6(const char* home, const std::string& input,
+           const std::vector<std::string>& extra_env) {
+  const std::string io = MakeIoDir();
+  {
+    std::ofstream f(io + "/in", std::ios::binary);
+    f << input;
+  }
+  int in_fd = open((io + "/in").c_str(), O_RDONLY);
+  pid_t pid = Spawn(home, in_fd, io, extra_env);
+  close(in_fd);
+  return Finish(pid, io);
 }
 
 std::string Welcome() {

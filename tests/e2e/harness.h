@@ -4,6 +4,7 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,19 @@ class TempHome {
 // TZ=UTC and `extra_env`, feeding `input` on stdin.
 RunResult RunQe6(const char* home, const std::string& input,
            const std::vector<std::string>& extra_env = {});
+
+// One step of a scripted run: wait until stdout holds `wait_for` (as many
+// times as `count` says), run `action`, then send `input`.
+struct Step {
+  std::string wait_for;
+  int count = 1;
+  std::function<void()> action;
+  std::string input;
+};
+
+// Runs qe6 like RunQe6, with stdin a pipe fed step by step; stdin is closed
+// after the last step. A step that waits more than 20 s gives up the run.
+RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps);
 
 // The text every start prints before the data directory is looked at.
 std::string Welcome();

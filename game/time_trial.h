@@ -1,0 +1,25 @@
+// The time-trial game: every card of the deck asked once, in random order,
+// each answer checked against the card's romaji and timed.
+
+#ifndef GAME_TIME_TRIAL_H_
+#define GAME_TIME_TRIAL_H_
+
+#include <string>
+
+#include "game/qe6game.h"
+
+namespace qe6game {
+
+// The answer pattern of a card: its romaji, unescaped, as one repeatable
+// group anchored at both ends: ^(shi|si)+$.
+std::string answer_pattern(const qe6::FlashCardT& card);
+
+// Plays the deck, shuffled in place, filling the state's TimeTrial and the
+// session's Start and End. Returns false when the input ended mid-game: the
+// game is abandoned then.
+bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
+                     const World& world, orrel::Terminal& terminal);
+
+}  // namespace qe6game
+
+#endif  // GAME_TIME_TRIAL_H_

@@ -1,0 +1,238 @@
+#include "game/time_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/deck.h"
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6stats.h"
+#include "tests/game/fakes.h"
+
+namespace qe6game {
+namespace {
+
+namespace fs = std::filesystem;
+using qe6::CardRef;
+
+const std::string kClear = "\033[H\033[2J";
+const std::string kGreen = "\033[38;5;46;1m";
+const std::string kRed = "\033[38;5;196;1m";
+const std::string kReset = "\033[0m";
+
+CardRef Card(int64_t id, const std::string& character,
+             std::vector<std::string> valid, const std::string& set = "kana") {
+  auto card = std::make_shared<qe6::FlashCardT>();
+  card->Id = id;
+  card->Character = character;
+  card->Valid = std::move(valid);
+  card->Set = set;
+  return card;
+}
+
+std::string Title(int right, int wrong, int total) {
+  return kGreen + std::to_string(right) + kReset + " / " + std::to_string(total) +
+         "\n" + kRed + std::to_string(wrong) + kReset + " / " +
+         std::to_string(total) + "\n";
+}
+
+std::string CountDown(const std::string& before) {
+  std::string s;
+  for (int k = 5; k >= 1; --k) s += before + std::to_string(k) + " seconds...\r";
+  return s;
+}
+
+TEST(AnswerPatternTest, Patterns) {
+  EXPECT_EQ(answer_pattern(*Card(0, "し", {"shi", "si"})), "^(shi|si)+$");
+  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a.b"})), "^(a.b)+$");
+  EXPECT_EQ(answer_pattern(*Card(0, "x", {})), "^()+$");
+  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a", ""})), "^(a|)+$");
+}
+
+TEST(GameTest, AWholeGame) {
+  // Answers: right (after an empty line), wrong, right with a trailing blank.
+  FakeWorld fake("\nsu\nshe\nshi \n");
+  fake.random.picks = {1, 0};  // i=2 swaps with 1, i=1 swaps with 0
+  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "し", {"shi", "si"}),
+                    Card(2, "す", {"su"})};
+  // The shuffle gives す, か, し... as computed: [か,し,す] -> swap(2,1) ->
+  // [か,す,し] -> swap(1,0) -> [す,か,し].
+  qe6::ApplicationStateT state;
+  init_application_state(state);
+  state.Session.Id = 7;
+  state.TimeTrial.Success = 9;  // left from an earlier game: cleared
+  orrel::Terminal terminal(fake.in, fake.out);
+  ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal));
+
+  ASSERT_EQ(deck[0]->Character, "す");
+  ASSERT_EQ(deck[1]->Character, "か");
+  ASSERT_EQ(deck[2]->Character, "し");
+  const std::string ps1 = qe6::PS1;
+  EXPECT_EQ(fake.out.str(),
+            kClear + "\n0 / 3\n0 / 3\n" + CountDown(" Starting in ") + kClear + "\n" +
+                Title(0, 0, 3) + "\t** す **\n" + ps1 + ps1 + kClear + "\t" + kGreen +
+                "はい!" + kReset + "\n" + Title(1, 0, 3) + "\t** か **\n" + ps1 +
+                kClear + "\t" + kRed + "いいえ..." + kReset +
+                "\nValid romaji for ** か ** :\n\tka\n" +
+                CountDown(" Try another one in ") + kClear + "\n" + Title(1, 1, 3) +
+                "\t** し **\n" + ps1 + kClear + "\t" + kGreen + "はい!" + kReset +
+                "\n");
+  EXPECT_EQ(fake.sleeper.sleeps, 10);
+  const qe6::TimeTrialT& trial = state.TimeTrial;
+  EXPECT_EQ(trial.Session, 7);
+  EXPECT_EQ(trial.Success, 2);
+  EXPECT_EQ(trial.Failure, 1);
+  EXPECT_EQ(trial.Total, 3);
+  ASSERT_EQ(trial.Results.size(), 3u);
+  const qe6::TimeTrialResultT& wrong = trial.Results.at(deck[1].get());
+  EXPECT_FALSE(wrong.Result);
+  EXPECT_EQ(wrong.Input, "");
+  EXPECT_EQ(wrong.Character, deck[1]);
+  EXPECT_EQ(wrong.Duration, 250 * qe6::kMillisecond);
+  EXPECT_EQ(trial.Results.at(deck[2].get()).Input, "shi");
+  // Start after the countdown, end after the last card.
+  EXPECT_EQ(qe6::Sub(state.Session.End, state.Session.Start),
+            5 * qe6::kSecond + 7 * 250 * qe6::kMillisecond);
+}
+
+TEST(GameTest, AnswersThatMatchOrNot) {
+  struct Case {
+    std::vector<std::string> valid;
+    const char* input;
+    bool right;
+  } cases[] = {
+      {{"shi", "si"}, "shi\n", true},    {{"shi", "si"}, "shisi\n", true},
+      {{"shi", "si"}, "shi \n", true},   {{"shi", "si"}, " shi\n", false},
+      {{"shi", "si"}, "SHI\n", false},   {{"shi", "si"}, "sh\n", false},
+      {{"a.b"}, "axb\n", true},          {{"a(b"}, "a(b\n", false},
+      {{}, "x\n", false},                {{"ka"}, "\xff\xfe\n", false},
+      {{"ka"}, "ka\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    FakeWorld fake(c.input);
+    qe6::Deck deck = {Card(0, "x", c.valid)};
+    qe6::ApplicationStateT state;
+    orrel::Terminal terminal(fake.in, fake.out);
+    ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal));
+    EXPECT_EQ(state.TimeTrial.Success, c.right ? 1 : 0);
+    EXPECT_EQ(state.TimeTrial.Results.at(deck[0].get()).Result, c.right);
+  }
+}
+
+TEST(GameTest, EndOfInputAbandonsTheGame) {
+  for (const char* input : {"", "\n", "x\n"}) {
+    SCOPED_TRACE(input);
+    FakeWorld fake(input);
+    qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "き", {"ki"})};
+    qe6::ApplicationStateT state;
+    orrel::Terminal terminal(fake.in, fake.out);
+    EXPECT_FALSE(game_time_trial(state, deck, fake.world, terminal));
+  }
+}
+
+TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
+  std::string tmpl = (fs::temp_directory_path() / "qe6-art-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  fs::create_directories(dir + "/sets/kana/32");
+  std::ofstream(dir + "/sets/kana/32/000-ka-32.txt") << "KA\nART\n";
+  FakeWorld fake("ka\nki\n");
+  fake.random.picks = {1};  // keep the order
+  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "き", {"ki"})};
+  qe6::ApplicationStateT state;
+  state.DataDir = dir;
+  state.Settings.AsciiArt = 32;
+  orrel::Terminal terminal(fake.in, fake.out);
+  ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal));
+  const std::string out = fake.out.str();
+  EXPECT_NE(out.find(Title(0, 0, 2) + "\nKA\nART\n\n" + qe6::PS1), std::string::npos);
+  EXPECT_NE(out.find(Title(1, 0, 2) + "\nき\n" + qe6::PS1), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(ReportTest, Lines) {
+  qe6::SessionT session;
+  session.Start = qe6::ParseDateTime("2026-03-01 18:07:00 +0100 CET").value;
+  session.End = qe6::ParseDateTime("2026-03-01 18:08:02.5 +0100 CET").value;
+  qe6::TimeTrialT game;
+  game.Success = 1;
+  game.Failure = 1;
+  game.Total = 2;
+  std::ostringstream empty;
+  qe6::StatisticsPrintTimeTrial(session, game, empty);
+  EXPECT_EQ(empty.str(), "Session Stats:\n" + kGreen + "1" + kReset + " / 2\n" + kRed +
+                             "1" + kReset + " / 2\nCompletion Time: 1m2.5s\n");
+
+  CardRef ka = Card(0, "か", {"ka"});
+  CardRef shi = Card(1, "し", {"shi"});
+  game.Results[ka.get()] = {ka, "ka", true, 1500 * qe6::kMillisecond};
+  game.Results[shi.get()] = {shi, "", false, 850 * qe6::kMillisecond};
+  std::ostringstream out;
+  qe6::StatisticsPrintTimeTrial(session, game, out);
+  EXPECT_EQ(out.str(), empty.str() + "\t" + kRed + "し -  - 850ms\n\t" + kGreen +
+                           "か - ka - 1.5s\n"
+                           "The fastest character for you to recognise was し at 850ms.\n"
+                           "The slowest character for you to recognise was か at 1.5s.\n");
+}
+
+// Set files in a scratch directory and the records that point at them.
+class DeckTest : public ::testing::Test {
+ protected:
+  DeckTest() {
+    std::string tmpl = (fs::temp_directory_path() / "qe6-deck-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    Write("one.json", R"({"A": [{"character": "a"}, {"character": "a+", "advanced": true}],
+                        "B": [{"character": "b"}]})");
+    Write("two.json", R"({"A": [{"character": "a2"}]})");
+    a1_ = {.Name = "A", .File = dir_ + "/one.json", .Enabled = false};
+    b1_ = {.Name = "B", .File = dir_ + "/one.json", .Enabled = false};
+    a2_ = {.Name = "A", .File = dir_ + "/two.json", .Enabled = false};
+    table_ = {{15, &a1_}, {17, &b1_}, {19, &a2_}};
+  }
+  ~DeckTest() override { fs::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name) << text;
+  }
+  std::vector<std::string> Characters(const qe6::Deck& deck) {
+    std::vector<std::string> chars;
+    for (const CardRef& c : deck) chars.push_back(c->Character);
+    std::sort(chars.begin(), chars.end());
+    return chars;
+  }
+
+  std::string dir_;
+  qe6::SetMetadata a1_, b1_, a2_;
+  std::map<int64_t, qe6::SetMetadata*> table_;
+  qe6::ApplicationSettingsT settings_;
+};
+
+TEST_F(DeckTest, EnabledSetsOnly) {
+  fs::remove(dir_ + "/one.json");  // no set on: no file read
+  auto [empty, err] = create_phonetic_set(settings_, table_);
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(DeckTest, NamesAndFilesMatchSeparately) {
+  b1_.Enabled = true;
+  a2_.Enabled = true;
+  auto [deck, err] = create_phonetic_set(settings_, table_);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(Characters(deck), (std::vector<std::string>{"a", "a2", "b"}));
+  settings_.Advanced = true;
+  auto [all, err2] = create_phonetic_set(settings_, table_);
+  EXPECT_EQ(Characters(all), (std::vector<std::string>{"a", "a+", "a2", "b"}));
+}
+
+TEST_F(DeckTest, AFileMadeInvalidFailsTheCall) {
+  a1_.Enabled = true;
+  Write("one.json", R"({"A": [{"character": 1}]})");
+  auto [deck, err] = create_phonetic_set(settings_, table_);
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(deck.empty());
+  EXPECT_NE(err->message.find("one.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qe6game
