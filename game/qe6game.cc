@@ -180,6 +180,9 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     set_toggle(callback_event, menus, *menu_handler, state);
     return std::nullopt;
   }
+  if (menus.STATISTICS_SET_CALLBACKS.count(callback_event)) {
+    return ViewSetStatistics(callback_event);
+  }
   if (is_option_id(callback_event)) {
     option_toggle(callback_event, *menu_handler, state);
     return std::nullopt;
@@ -229,6 +232,28 @@ Exit Program::PlayTimeTrial() {
   Exit status = save_statistics(state, *world.out);
   world.out->flush();
   return status;
+}
+
+Exit Program::ViewSetStatistics(int64_t id) {
+  qe6::SetMetadata* set = menus.STATISTICS_SET_CALLBACKS.at(id);
+  const bool prev_enable = set->Enabled;
+  const std::map<int64_t, qe6::SetMetadata*> only = {{id, set}};
+  set->Enabled = true;
+  auto [deck, err] = create_phonetic_set(state.Settings, only);
+  if (err) {
+    set->Enabled = prev_enable;
+    // The stray quote is part of the message as players know it.
+    *world.err << "Couldn't create set for statistics!'\n";
+    return EXIT_ERR_CREATE_STATS_SET;
+  }
+  if (qe6::StatisticsResultsFromFile(state, deck, qe6::STATS_LOAD_TIME_TRIAL, *world.err)) {
+    *world.err << "Loading statistics from file failed.\n";
+  } else {
+    qe6::StatisticsDisplayTimeTrialTotals(
+        qe6::StatisticsTimeTrialTotalsForSet(state, deck), *world.out);
+  }
+  set->Enabled = prev_enable;
+  return std::nullopt;
 }
 
 Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out) {

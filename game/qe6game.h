@@ -158,6 +158,8 @@ class Program {
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
   // "play time trial": deck, session, game, report and save.
   Exit PlayTimeTrial();
+  // A set's "view" entry: the per-card totals of that set.
+  Exit ViewSetStatistics(int64_t id);
 };
 
 }  // namespace qe6game

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <deque>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
+#include "qe6/qe6table.h"
 #include "qe6/qe6text.h"
 
 namespace qe6 {
@@ -316,6 +319,200 @@ MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t 
   for (const TimeTrialResultT* r : results)
     CsvAppendRow(statistics_time_trial_result_to_row(trial, *r), &text);
   return AppendRows(PathJoin({state.DataDir, kTimeTrialResultsFile}), text);
+}
+
+namespace {
+
+// The cards of a deck by set name and id. Decks hold few sets, so the names
+// are searched in turn.
+class CardLookup {
+ public:
+  explicit CardLookup(const Deck& deck) {
+    for (const CardRef& card : deck) {
+      auto it = std::find_if(sets_.begin(), sets_.end(),
+                             [&](const auto& s) { return s.first == card->Set; });
+      if (it == sets_.end()) it = sets_.insert(sets_.end(), {card->Set, {}});
+      it->second[card->Id] = card;
+    }
+  }
+  const CardRef* Find(std::string_view set, int64_t id) const {
+    for (const auto& [name, cards] : sets_) {
+      if (name != set) continue;
+      auto it = cards.find(id);
+      return it == cards.end() ? nullptr : &it->second;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::unordered_map<int64_t, CardRef>>> sets_;
+};
+
+// Running totals of right answers per card.
+struct Accumulator {
+  CardRef card;
+  uint64_t sum = 0;  // wraps like the signed sum it stands for
+  Duration best = 0;
+  Duration worst = 0;
+  int64_t count = 0;
+};
+
+void Fold(const CardMap<TimeTrialResultT>& answers, CardMap<Accumulator>* totals) {
+  for (const auto& [key, r] : answers) {
+    if (!r.Result) continue;
+    auto [it, fresh] = totals->try_emplace(key);
+    Accumulator& a = it->second;
+    if (fresh) {
+      a.card = r.Character;
+      a.best = a.worst = r.Duration;
+    }
+    ++a.count;
+    if (a.worst < r.Duration) a.worst = r.Duration;
+    if (r.Duration < a.best) a.best = r.Duration;
+    a.sum += static_cast<uint64_t>(r.Duration);
+  }
+}
+
+// One pass over the answers file. The answers of one game are appended
+// together, so a session's rows form one run: only the current run is held,
+// and folded into the totals when the next one starts. Sessions listed in
+// `keyed` are held whole until the end instead, so that their answers can
+// still be replaced; a run whose session may have been seen before is added
+// to `*reappeared` for a second pass.
+MaybeError ResultsPass(const std::string& path, const CardLookup& lookup,
+                       const std::unordered_set<int64_t>* keyed,
+                       std::unordered_set<int64_t>* reappeared,
+                       CardMap<Accumulator>* totals, std::ostream& err) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err << "Session statistics file not found.\n";
+    return ErrnoError("open", path);
+  }
+  static const size_t kColumns = FILE_HEADERS_TIME_TRIAL_RESULTS.size();
+  static const int kSet = FILE_HEADERS_TIME_TRIAL_RESULTS.at("set");
+  CsvReader reader(fd);
+  RowView view;
+  CardMap<TimeTrialResultT> run;
+  std::unordered_map<int64_t, CardMap<TimeTrialResultT>> held;
+  bool header = true;
+  bool started = false;
+  int64_t run_id = 0;
+  int64_t max_id = 0;
+  while (reader.Next()) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    if (reader.size() < kColumns) continue;
+    int64_t session;
+    if (!ParseInt64(reader[1], &session)) continue;
+    view.clear();
+    for (size_t i = 0; i < reader.size(); ++i) view.push_back(reader[i]);
+    TimeTrialResultT result;
+    const int64_t id = statistics_time_trial_result_from_row(result, view);
+    if (id == -1) {
+      close(fd);
+      err << "Parsing character id failed.\n";
+      return Error{"cannot read the card id or the duration of an answer of session " +
+                   std::to_string(session)};
+    }
+    if (!started || session != run_id) {
+      Fold(run, totals);
+      run.clear();
+      if (started && session <= max_id && reappeared) reappeared->insert(session);
+      if (!started || session > max_id) max_id = session;
+      started = true;
+      run_id = session;
+    }
+    const CardRef* card = lookup.Find(view[kSet], id);
+    if (card == nullptr) continue;
+    result.Character = *card;
+    if (keyed && keyed->count(session)) {
+      held[session][card->get()] = std::move(result);
+    } else {
+      run[card->get()] = std::move(result);
+    }
+  }
+  close(fd);
+  if (reader.error()) {
+    err << "CSV parse error occured for " << path << " - " << reader.error()->message
+        << "\n";
+    return reader.error();
+  }
+  Fold(run, totals);
+  for (const auto& [session, answers] : held) Fold(answers, totals);
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
+                                     int64_t game, std::ostream& err) {
+  if (game == STATS_LOAD_AFTER_IMAGE) {
+    err << "Session statistics file not found.\n";
+    return Error{"there is no answers file for after image"};
+  }
+  if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
+  // Totals of an earlier opening belong to cards of an earlier deck.
+  state.StatisticsTimeTrialTotals.clear();
+  const std::string path = PathJoin({state.DataDir, kTimeTrialResultsFile});
+  const CardLookup lookup(set);
+  CardMap<Accumulator> totals;
+  std::unordered_set<int64_t> reappeared;
+  if (MaybeError e = ResultsPass(path, lookup, nullptr, &reappeared, &totals, err)) return e;
+  if (!reappeared.empty()) {
+    // Rare: a session's answers are not all in one run. Read again, holding
+    // those sessions whole so that every later answer replaces an earlier one.
+    totals.clear();
+    if (MaybeError e = ResultsPass(path, lookup, &reappeared, nullptr, &totals, err)) return e;
+  }
+  for (const auto& [key, a] : totals) {
+    state.StatisticsTimeTrialTotals[key] = TimeTrialTotalT{
+        .character = a.card,
+        .avg = static_cast<Duration>(a.sum / static_cast<uint64_t>(a.count)),
+        .best = a.best,
+        .worst = a.worst,
+        .count = a.count};
+  }
+  return std::nullopt;
+}
+
+CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,
+                                                         const Deck& set) {
+  CardMap<TimeTrialTotalT> totals;
+  for (const CardRef& card : set) {
+    auto it = state.StatisticsTimeTrialTotals.find(card.get());
+    if (it != state.StatisticsTimeTrialTotals.end()) totals[card.get()] = it->second;
+  }
+  return totals;
+}
+
+void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
+                                      std::ostream& out) {
+  if (totals.empty()) {
+    out << "No statistics to show. You should play time trial!\n";
+    return;
+  }
+  std::vector<const TimeTrialTotalT*> sorted;
+  for (const auto& [key, total] : totals) sorted.push_back(&total);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto* a, const auto* b) { return a->avg < b->avg; });
+  const auto& c = COLOURS;
+  TextTable table({"character", "avg. time", "best time", "worst time"});
+  for (const TimeTrialTotalT* t : sorted) {
+    table.AddRow({c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " +
+                      t->character->Character + " " + c.at("RED_BOLD") + "**" + c.at("CLEAR"),
+                  c.at("BLUE") + "avg. time:" + c.at("WHITE") + " " + DurationText(t->avg) +
+                      c.at("CLEAR"),
+                  c.at("GREEN") + "best time:" + c.at("WHITE") + " " + DurationText(t->best) +
+                      c.at("CLEAR"),
+                  c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " " +
+                      DurationText(t->worst) + c.at("CLEAR")});
+  }
+  out << table.Render() << "Your best character is " << sorted.front()->character->Character
+      << " with at an average of " << DurationText(sorted.front()->avg) << ".\n"
+      << "Your worst character is " << sorted.back()->character->Character
+      << " with an average of " << DurationText(sorted.back()->avg) << ".\n";
 }
 
 void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,

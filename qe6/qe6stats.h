@@ -87,6 +87,24 @@ MaybeError StatisticsWriteToFile(const ApplicationStateT& state, int64_t load);
 // answers: the file is not opened.
 MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t game);
 
+// Reads every answer of "results_time_trial.csv" (with STATS_LOAD_TIME_TRIAL)
+// and totals the right answers of the cards of `set`, matched by set name and
+// card id, into the state's StatisticsTimeTrialTotals (replacing those of an
+// earlier call). A later answer of a session to the same card replaces its
+// earlier one. STATS_LOAD_AFTER_IMAGE has no answers file: its message and an
+// error; other selectors read nothing. Messages go to `err`.
+MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
+                                     int64_t game, std::ostream& err);
+
+// The totals of the cards of `set` that were ever answered right.
+CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,
+                                                         const Deck& set);
+
+// The totals as a table from the best average to the worst, then the best
+// and the worst card; or a line asking for a game when there are none.
+void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
+                                      std::ostream& out);
+
 // The report of a played session: the counts, the completion time, every
 // answer from the quickest to the slowest, and the quickest and slowest
 // card (left out when there are no answers).

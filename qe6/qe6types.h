@@ -117,6 +117,10 @@ struct ApplicationStateT {
   std::map<int64_t, SessionT> StatisticsSessions;
   std::map<int64_t, AfterImageT> StatisticsAfterImage;
   std::map<int64_t, TimeTrialT> StatisticsTimeTrial;
+  // The per-card totals of the last opened set statistics view. The answers
+  // file is folded into these as it is read, one session at a time, so the
+  // view never holds the whole history in memory.
+  CardMap<TimeTrialTotalT> StatisticsTimeTrialTotals;
 };
 
 }  // namespace qe6

@@ -218,3 +218,62 @@ TEST_F(PlayerTest, DamagedSettingsLeaveTheDefaultsUntilAChange) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The time-trial statistics view of a set with recorded answers.
+TEST_F(PlayerTest, SetStatisticsView) {
+  home_.Write(".local/share/qe6/results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n"
+              "0.0.1,0,0,kana,1,1s\n0.0.1,1,0,kana,1,2s\n0.0.1,2,0,kana,1,4s\n"
+              "0.0.1,2,0,extra,0,1s\n");
+  // Enable kana, then view kana twice and extra once, then the practice menu.
+  RunResult run = Run("0\n5\n6\n2\n2\n2\n1\n3\n0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const auto& c = qe6::COLOURS;
+  const std::string table =
+      "character" + std::string(43, ' ') + "avg. time" + std::string(43, ' ') + "best time" +
+      std::string(33, ' ') + "worst time" + std::string(34, ' ') + "\n" + c.at("RED_BOLD") +
+      "**" + c.at("SAKURA_BOLD") + " か " + c.at("RED_BOLD") + "**" + c.at("CLEAR") + "  " +
+      c.at("BLUE") + "avg. time:" + c.at("WHITE") + " 2.333333333s" + c.at("CLEAR") + "  " +
+      c.at("GREEN") + "best time:" + c.at("WHITE") + " 1s" + c.at("CLEAR") + "  " +
+      c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " 4s" + c.at("CLEAR") + "  \n" +
+      "Your best character is か with at an average of 2.333333333s.\n"
+      "Your worst character is か with an average of 2.333333333s.\n";
+  const std::string stats = StatsMenu({"extra", "kana"});
+  EXPECT_EQ(run.out, Welcome() + kNoSession + kMainMenu +
+                         PracticeMenu(false, {{false, "extra"}, {false, "kana"}}) +
+                         PracticeMenu(false, {{false, "extra"}, {true, "kana"}}) + kMainMenu +
+                         stats + table + stats + table + stats +
+                         "No statistics to show. You should play time trial!\n" + stats +
+                         kMainMenu +
+                         PracticeMenu(false, {{false, "extra"}, {true, "kana"}}) + "\n");
+}
+
+TEST_F(PlayerTest, SetStatisticsViewFailures) {
+  const std::string dir = ".local/share/qe6/";
+  home_.Write(dir + "results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n0.0.1,0,0,kana,1\n");
+  RunResult csv = Run("2\n2\n");
+  EXPECT_EQ(csv.err, "CSV parse error occured for " + home_.data_dir() +
+                         "/results_time_trial.csv - line 2: wrong number of fields\n"
+                         "Loading statistics from file failed.\n");
+  const std::string stats = StatsMenu({"extra", "kana"});
+  EXPECT_EQ(csv.out, Welcome() + kNoSession + kMainMenu + stats + stats + "\n");
+
+  // The set file breaks after start-up: the view cannot build its deck.
+  RunResult broken = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "2\n"},
+       {.wait_for = "view kana ->",
+        .count = 1,
+        .action = [&] { home_.Write(dir + "sets/kana.json", "{\"kana\": 5}"); },
+        .input = "2\n"}});
+  EXPECT_EQ(broken.status, 4);
+  EXPECT_EQ(broken.err, "Couldn't create set for statistics!'\n");
+}
+
+}  // namespace
+}  // namespace e2e

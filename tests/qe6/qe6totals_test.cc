@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6stats.h"
+
+namespace qe6 {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kHeader[] = "program_vers,session_id,character_id,set,result,duration\n";
+
+// A deck of set "kana" (cards 0 to 2) and a results file to read it against.
+class TotalsTest : public ::testing::Test {
+ protected:
+  TotalsTest() {
+    std::string tmpl = (fs::temp_directory_path() / "qe6-totals-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    state_.DataDir = dir_;
+    const char* chars[] = {"か", "き", "く"};
+    for (int i = 0; i < 3; ++i) {
+      auto card = std::make_shared<FlashCardT>();
+      card->Id = i;
+      card->Set = "kana";
+      card->Character = chars[i];
+      deck_.push_back(card);
+    }
+  }
+  ~TotalsTest() override { fs::remove_all(dir_); }
+
+  void Results(const std::string& rows) {
+    std::ofstream(dir_ + "/results_time_trial.csv", std::ios::binary) << kHeader << rows;
+  }
+  // Reads the file and returns card id to (count, avg, best, worst) texts.
+  std::map<int64_t, std::string> Totals() {
+    err_.str("");
+    EXPECT_FALSE(StatisticsResultsFromFile(state_, deck_, STATS_LOAD_TIME_TRIAL, err_));
+    std::map<int64_t, std::string> out;
+    for (const auto& [key, t] : StatisticsTimeTrialTotalsForSet(state_, deck_)) {
+      out[t.character->Id] = std::to_string(t.count) + " " + DurationText(t.avg) + " " +
+                             DurationText(t.best) + " " + DurationText(t.worst);
+    }
+    return out;
+  }
+
+  std::string dir_;
+  ApplicationStateT state_;
+  Deck deck_;
+  std::ostringstream err_;
+};
+
+TEST_F(TotalsTest, RightAnswersOnlyAndTheLaterAnswerWins) {
+  Results(
+      "0.0.1,1,0,kana,1,1s\n"
+      "0.0.1,1,1,kana,1,9s\n"
+      "0.0.1,1,1,kana,0,1s\n"     // replaces the right 9s: き has none
+      "0.0.1,2,0,kana,1,2s\n"
+      "0.0.1,2,0,other,1,1ms\n"   // another set
+      "0.0.1,2,7,kana,1,1ms\n"    // beyond the deck
+      "0.0.1,x,0,kana,1,1ms\n"    // no session id
+      "0.0.1,3,0,kana,1,4s\n"
+      "0.0.1,3,2,kana,0,1s\n"
+      "0.0.1,3,2,kana,1,3s\n");   // replaces the wrong one
+  EXPECT_EQ(Totals(), (std::map<int64_t, std::string>{{0, "3 2.333333333s 1s 4s"},
+                                                      {2, "1 3s 3s 3s"}}));
+  EXPECT_EQ(err_.str(), "");
+  // The same on a second opening, with a deck of new cards.
+  for (CardRef& card : deck_) card = std::make_shared<FlashCardT>(*card);
+  EXPECT_EQ(Totals().at(0), "3 2.333333333s 1s 4s");
+}
+
+TEST_F(TotalsTest, ASessionOutOfOrderStaysExact) {
+  Results(
+      "0.0.1,5,0,kana,1,1s\n"
+      "0.0.1,6,0,kana,1,2s\n"
+      "0.0.1,5,0,kana,1,5s\n"     // replaces session 5's 1s
+      "0.0.1,4,0,kana,1,3s\n"     // lower, but new
+      "0.0.1,5,1,kana,1,7s\n");
+  EXPECT_EQ(Totals(), (std::map<int64_t, std::string>{{0, "3 3.333333333s 2s 5s"},
+                                                      {1, "1 7s 7s 7s"}}));
+}
+
+TEST_F(TotalsTest, ShortRowsAreSkipped) {
+  std::ofstream(dir_ + "/results_time_trial.csv") << "a,b,c\n1,0,kana\n";
+  EXPECT_TRUE(Totals().empty());
+}
+
+TEST_F(TotalsTest, FaultsAndTheirMessages) {
+  struct Case {
+    const char* rows;  // nullptr: no file
+    int64_t game;
+    std::string err;
+  } cases[] = {
+      {"0.0.1,1,0,kana,1,1x\n", STATS_LOAD_TIME_TRIAL, "Parsing character id failed.\n"},
+      {"0.0.1,1,z,other,1,1s\n", STATS_LOAD_TIME_TRIAL, "Parsing character id failed.\n"},
+      {"0.0.1,1,0,kana,1\n", STATS_LOAD_TIME_TRIAL,
+       "CSV parse error occured for " + dir_ +
+           "/results_time_trial.csv - line 2: wrong number of fields\n"},
+      {nullptr, STATS_LOAD_TIME_TRIAL, "Session statistics file not found.\n"},
+      {"", STATS_LOAD_AFTER_IMAGE, "Session statistics file not found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs::remove(dir_ + "/results_time_trial.csv");
+    if (c.rows) Results(c.rows);
+    std::ostringstream err;
+    EXPECT_TRUE(StatisticsResultsFromFile(state_, deck_, c.game, err));
+    EXPECT_EQ(err.str(), c.err);
+  }
+  std::ostringstream err;
+  EXPECT_FALSE(StatisticsResultsFromFile(state_, deck_, 0, err));
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(TotalsTest, Display) {
+  std::ostringstream none;
+  StatisticsDisplayTimeTrialTotals({}, none);
+  EXPECT_EQ(none.str(), "No statistics to show. You should play time trial!\n");
+
+  Results("0.0.1,1,0,kana,1,2s\n0.0.1,1,1,kana,1,850ms\n");
+  ASSERT_FALSE(StatisticsResultsFromFile(state_, deck_, STATS_LOAD_TIME_TRIAL, err_));
+  std::ostringstream out;
+  StatisticsDisplayTimeTrialTotals(StatisticsTimeTrialTotalsForSet(state_, deck_), out);
+  const auto& c = COLOURS;
+  auto row = [&](const std::string& ch, const std::string& d, const std::string& pad) {
+    return c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " + ch + " " + c.at("RED_BOLD") +
+           "**" + c.at("CLEAR") + "  " + c.at("BLUE") + "avg. time:" + c.at("WHITE") + " " +
+           d + c.at("CLEAR") + pad + c.at("GREEN") + "best time:" + c.at("WHITE") + " " + d +
+           c.at("CLEAR") + pad + c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " " + d +
+           c.at("CLEAR") + pad + "\n";
+  };
+  // 52 columns for the first cell (50 code points + 2), 45, 45 and 47 for
+  // the others with their 850ms.
+  EXPECT_EQ(out.str(), "character" + std::string(43, ' ') + "avg. time" + std::string(36, ' ') +
+                           "best time" + std::string(36, ' ') + "worst time" +
+                           std::string(37, ' ') + "\n" + row("き", "850ms", "  ") +
+                           row("か", "2s", "     ") +
+                           "Your best character is き with at an average of 850ms.\n"
+                           "Your worst character is か with an average of 2s.\n");
+}
+
+}  // namespace
+}  // namespace qe6
