@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "qe6/qe6text.h"
 
 namespace qe6 {
@@ -36,25 +40,77 @@ void CsvAppendRow(const std::vector<std::string>& fields, std::string* out) {
   *out += '\n';
 }
 
+namespace {
+
+constexpr size_t kSlack = 16;       // readable bytes behind the data
+
+// Bit i set when p[i] == c, for the sixteen bytes at p.
+inline unsigned ByteMask(const char* p, char c) {
+#ifdef __SSE2__
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+#else
+  unsigned mask = 0;
+  for (int i = 0; i < 16; ++i) mask |= unsigned{p[i] == c} << i;
+  return mask;
+#endif
+}
+
+// Finds the commas and quotes of a line in order, sixteen bytes at a time.
+// It may look up to 15 bytes past the end of the line, which the reader's
+// buffer always holds; what lies there is never reported.
+class SeparatorScanner {
+ public:
+  SeparatorScanner(const char* p, const char* end) : end_(end) { Reset(p); }
+
+  // Restarts the scan at p.
+  void Reset(const char* p) {
+    block_ = p;
+    mask_ = Mask(p);
+  }
+
+  // The first comma or quote not reported yet, or end.
+  const char* Next() {
+    while (mask_ == 0) {
+      block_ += 16;
+      if (block_ >= end_) return end_;
+      mask_ = Mask(block_);
+    }
+    const char* q = block_ + __builtin_ctz(mask_);
+    mask_ &= mask_ - 1;
+    return q < end_ ? q : end_;
+  }
+
+ private:
+  static unsigned Mask(const char* p) { return ByteMask(p, ',') | ByteMask(p, '"'); }
+
+  const char* block_;
+  const char* end_;
+  unsigned mask_;
+};
+
+}  // namespace
+
+CsvReader::CsvReader(int fd, size_t block)
+    : fd_(fd), block_(block), buf_(new char[block + kSlack]), capacity_(block) {
+  std::memset(buf_.get(), 0, kSlack);  // defined bytes for the scanner
+}
+
 std::vector<std::string> CsvReader::Row() const {
-  std::vector<std::string> row;
-  row.reserve(size());
-  for (size_t i = 0; i < size(); ++i) row.emplace_back((*this)[i]);
-  return row;
+  return std::vector<std::string>(fields_.begin(), fields_.end());
 }
 
 bool CsvReader::Fail(const std::string& message) {
   error_ = Error{message};
-  ends_.clear();
+  fields_.clear();
   return false;
 }
 
 bool CsvReader::ReadLine(std::string_view* line, bool* has_newline) {
-  constexpr size_t kBlock = 1 << 20;
   size_t scanned = start_;
   for (;;) {
-    const char* base = buf_.data();
-    const void* nl = std::memchr(base + scanned, '\n', buf_.size() - scanned);
+    char* base = buf_.get();
+    const void* nl = std::memchr(base + scanned, '\n', size_ - scanned);
     if (nl != nullptr) {
       const size_t end = static_cast<const char*>(nl) - base;
       size_t len = end - start_;
@@ -66,40 +122,96 @@ bool CsvReader::ReadLine(std::string_view* line, bool* has_newline) {
       return true;
     }
     if (eof_) {
-      if (start_ == buf_.size()) return false;
-      size_t len = buf_.size() - start_;
-      if (base[buf_.size() - 1] == '\r') --len;
+      if (start_ == size_) return false;
+      size_t len = size_ - start_;
+      if (base[size_ - 1] == '\r') --len;
       *line = std::string_view(base + start_, len);
       *has_newline = false;
-      start_ = buf_.size();
+      start_ = size_;
       ++line_;
       return true;
     }
-    // Keep the unfinished line and read the next block behind it.
-    buf_.erase(0, start_);
-    scanned = buf_.size();
+    // Keep the unfinished line at the front and read the next block
+    // behind it, growing the buffer when one line fills it.
+    std::memmove(base, base + start_, size_ - start_);
+    buf_offset_ += start_;
+    size_ -= start_;
     start_ = 0;
-    const size_t old = buf_.size();
-    buf_.resize(old + kBlock);
+    scanned = size_;
+    if (capacity_ - size_ < block_) {
+      const size_t grown = capacity_ * 2;
+      std::unique_ptr<char[]> bigger(new char[grown + kSlack]);
+      std::memcpy(bigger.get(), base, size_);
+      buf_ = std::move(bigger);
+      capacity_ = grown;
+      base = buf_.get();
+    }
     ssize_t n;
     do {
-      n = read(fd_, buf_.data() + old, kBlock);
+      n = read(fd_, base + size_, block_);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-      const int saved = errno;
-      buf_.resize(old);
-      error_ = Error{std::string("read error: ") + std::strerror(saved)};
+      error_ = Error{std::string("read error: ") + std::strerror(errno)};
       return false;
     }
-    buf_.resize(old + static_cast<size_t>(n));
+    size_ += static_cast<size_t>(n);
+    std::memset(base + size_, 0, kSlack);  // defined bytes for the scanner
     if (n == 0) eof_ = true;
   }
 }
 
+void CsvReader::KeepFields() {
+  size_t k = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (k < kept_.size() && kept_[k].field == i) {
+      ++k;
+      continue;
+    }
+    kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(k),
+                 {i, quoted_.size(), fields_[i].size()});
+    quoted_.append(fields_[i]);
+    ++k;
+  }
+}
+
+bool CsvReader::FastRow() {
+  const char* const base = buf_.get();
+  const char* const row = base + start_;
+  const char* const end = base + size_;
+  if (row == end || *row == '\n' || *row == '\r') return false;
+  fields_.clear();
+  const char* field = row;
+  // Sixteen bytes at a time: the commas before the first line feed or quote
+  // end fields; the bytes behind the buffer's data are zero, so a row cut
+  // off by the end of the block finds no stop and is left to the slow path.
+  for (const char* block = row; block < end; block += 16) {
+    unsigned commas = ByteMask(block, ',');
+    const unsigned stops = ByteMask(block, '\n') | ByteMask(block, '"');
+    if (stops != 0) commas &= (1u << __builtin_ctz(stops)) - 1;
+    for (; commas != 0; commas &= commas - 1) {
+      const char* comma = block + __builtin_ctz(commas);
+      fields_.emplace_back(field, static_cast<size_t>(comma - field));
+      field = comma + 1;
+    }
+    if (stops == 0) continue;
+    const char* stop = block + __builtin_ctz(stops);
+    if (stop >= end || *stop == '"') return false;
+    const char* field_end = stop > field && stop[-1] == '\r' ? stop - 1 : stop;
+    fields_.emplace_back(field, static_cast<size_t>(field_end - field));
+    start_ = static_cast<size_t>(stop + 1 - base);
+    ++line_;
+    row_offset_ = buf_offset_ + static_cast<uint64_t>(row - base);
+    return true;
+  }
+  return false;
+}
+
 bool CsvReader::Next() {
   if (error_) return false;
-  record_.clear();
-  ends_.clear();
+  if (FastRow()) return CheckFieldCount(line_);
+  kept_.clear();
+  quoted_.clear();
+  fields_.clear();
   std::string_view line;
   bool nl = false;
   do {
@@ -108,55 +220,58 @@ bool CsvReader::Next() {
       return false;
     }
   } while (line.empty() && nl);  // empty lines are no rows
+  row_offset_ = buf_offset_ + static_cast<uint64_t>(line.data() - buf_.get());
 
   const int64_t record_line = line_;
+  const char* line_start = line.data();
   auto where = [&](int64_t col) {
     return "line " + std::to_string(line_) + ", column " + std::to_string(col) + ": ";
   };
-  int64_t col = 1;
+  const char* p = line.data();
+  const char* end = p + line.size();
+  SeparatorScanner scanner(p, end);
   for (;;) {
-    if (line.empty() || line[0] != '"') {
-      const size_t comma = line.find(',');
-      std::string_view field = line.substr(0, comma);
-      const size_t quote = field.find('"');
-      if (quote != std::string_view::npos)
-        return Fail(where(col + static_cast<int64_t>(quote)) + "bare \" in non-quoted field");
-      record_.append(field);
-      ends_.push_back(record_.size());
-      if (comma == std::string_view::npos) break;
-      line.remove_prefix(comma + 1);
-      col += static_cast<int64_t>(comma) + 1;
+    if (p == end || *p != '"') {
+      // An unquoted field: up to the next comma, and no quote in it.
+      const char* q = scanner.Next();
+      if (q != end && *q == '"')
+        return Fail(where(q - line_start + 1) + "bare \" in non-quoted field");
+      fields_.emplace_back(p, static_cast<size_t>(q - p));
+      if (q == end) break;
+      p = q + 1;
       continue;
     }
     // A quoted field, perhaps over several lines.
-    line.remove_prefix(1);
-    col += 1;
-    bool field_done = false;
+    std::string_view rest(p + 1, end - p - 1);
+    int64_t col = p - line_start + 2;
+    std::string& field = field_;  // the field's text, unescaped
+    field.clear();
     bool row_done = false;
-    while (!field_done) {
-      const size_t quote = line.find('"');
+    for (bool field_done = false; !field_done;) {
+      const size_t quote = rest.find('"');
       if (quote != std::string_view::npos) {
-        record_.append(line.substr(0, quote));
-        line.remove_prefix(quote + 1);
+        field.append(rest.substr(0, quote));
+        rest.remove_prefix(quote + 1);
         col += static_cast<int64_t>(quote) + 1;
-        if (!line.empty() && line[0] == '"') {
-          record_ += '"';
-          line.remove_prefix(1);
+        if (!rest.empty() && rest[0] == '"') {
+          field += '"';
+          rest.remove_prefix(1);
           col += 1;
-        } else if (!line.empty() && line[0] == ',') {
-          line.remove_prefix(1);
+        } else if (!rest.empty() && rest[0] == ',') {
+          rest.remove_prefix(1);
           col += 1;
           field_done = true;
-        } else if (line.empty()) {
+        } else if (rest.empty()) {
           field_done = row_done = true;
         } else {
           return Fail(where(col - 1) + "extraneous or missing \" in quoted-field");
         }
-      } else if (!line.empty() || nl) {
-        record_.append(line);
-        if (nl) record_ += '\n';
-        col += static_cast<int64_t>(line.size());
-        if (!ReadLine(&line, &nl)) {
+      } else if (!rest.empty() || nl) {
+        field.append(rest);
+        if (nl) field += '\n';
+        col += static_cast<int64_t>(rest.size());
+        KeepFields();  // the next line may move the buffer
+        if (!ReadLine(&rest, &nl)) {
           if (error_) return Fail(error_->message);
           return Fail(where(col) + "extraneous or missing \" in quoted-field");
         }
@@ -165,15 +280,18 @@ bool CsvReader::Next() {
         return Fail(where(col) + "extraneous or missing \" in quoted-field");
       }
     }
-    ends_.push_back(record_.size());
+    kept_.push_back({fields_.size(), quoted_.size(), field.size()});
+    fields_.emplace_back();
+    quoted_ += field;
     if (row_done) break;
+    // Columns count from the line the field ended on.
+    line_start = rest.data() - (col - 1);
+    p = rest.data();
+    end = p + rest.size();
+    scanner = SeparatorScanner(p, end);
   }
-  if (!fields_per_row_) {
-    fields_per_row_ = ends_.size();
-  } else if (*fields_per_row_ != ends_.size()) {
-    return Fail("line " + std::to_string(record_line) + ": wrong number of fields");
-  }
-  return true;
+  for (const Kept& k : kept_) fields_[k.field] = std::string_view(quoted_).substr(k.offset, k.size);
+  return CheckFieldCount(record_line);
 }
 
 }  // namespace qe6

@@ -14,6 +14,7 @@
 #define QE6_QE6CSV_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,16 @@ bool CsvFieldNeedsQuotes(std::string_view field);
 void CsvAppendRow(const std::vector<std::string>& fields, std::string* out);
 
 // Reads the rows of a file descriptor one at a time, holding only the
-// current row and a block of the file in memory.
+// current row and a block of the file in memory. Unquoted fields are handed
+// out in place, without copies: reading a history of millions of rows is
+// bound by the scan for separators, done sixteen bytes at a time.
 class CsvReader {
  public:
-  explicit CsvReader(int fd) : fd_(fd) {}
+  // Reads `block` bytes at a time (tests pass small blocks, so that rows
+  // fall across block boundaries).
+  explicit CsvReader(int fd, size_t block = kDefaultBlock);
+
+  static constexpr size_t kDefaultBlock = 1 << 17;  // stays in the cache
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
@@ -41,29 +48,60 @@ class CsvReader {
   // non-quoted field").
   bool Next();
 
-  size_t size() const { return ends_.size(); }
-  // Field i of the current row; valid until the next call of Next.
-  std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(record_).substr(begin, ends_[i] - begin);
-  }
+  // The fields of the current row; valid until the next call of Next.
+  const std::vector<std::string_view>& fields() const { return fields_; }
+  size_t size() const { return fields_.size(); }
+  std::string_view operator[](size_t i) const { return fields_[i]; }
   std::vector<std::string> Row() const;
 
   const std::optional<Error>& error() const { return error_; }
 
+  // Where the current row starts, in bytes from where reading began.
+  uint64_t row_offset() const { return row_offset_; }
+
  private:
+  // A field whose text is kept in quoted_ (its view is set once the row is
+  // complete, since quoted_ may move while it grows).
+  struct Kept {
+    size_t field;
+    size_t offset;
+    size_t size;
+  };
+
   // The next physical line without its line end ("\n", or "\r\n"; a "\r"
   // before the end of the input is dropped too). False at the end.
   bool ReadLine(std::string_view* line, bool* has_newline);
+  // Reads the next row when it is a plain one (no quotes, not empty) that
+  // lies whole in the buffer; false, with nothing consumed, otherwise.
+  bool FastRow();
+  // Every row must have as many fields as the first.
+  bool CheckFieldCount(int64_t record_line) {
+    if (!fields_per_row_) {
+      fields_per_row_ = fields_.size();
+    } else if (*fields_per_row_ != fields_.size()) {
+      return Fail("line " + std::to_string(record_line) + ": wrong number of fields");
+    }
+    return true;
+  }
+  // Copies the fields that live in the read buffer into quoted_, before a
+  // quoted field reads on and the buffer moves.
+  void KeepFields();
   bool Fail(const std::string& message);
 
   int fd_;
-  std::string buf_;
-  size_t start_ = 0;  // unread data is buf_[start_, buf_.size())
+  size_t block_;
+  std::unique_ptr<char[]> buf_;  // with slack behind the data for wide loads
+  size_t capacity_ = 0;
+  size_t size_ = 0;
+  size_t start_ = 0;  // unread data is buf_[start_, size_)
+  uint64_t buf_offset_ = 0;  // offset of buf_[0] in the input
+  uint64_t row_offset_ = 0;
   bool eof_ = false;
   int64_t line_ = 0;
-  std::string record_;
-  std::vector<size_t> ends_;
+  std::vector<Kept> kept_;
+  std::string quoted_;  // the text of the row's fields that are not in buf_
+  std::string field_;   // the quoted field being read
+  std::vector<std::string_view> fields_;
   std::optional<size_t> fields_per_row_;
   std::optional<Error> error_;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -204,16 +203,35 @@ bool statistics_after_image_from_row(AfterImageT& c, const RowView& row) {
          ReadInt(row, m, "game_delta", &c.delta);
 }
 
-int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView& row) {
+namespace {
+
+// The card id, result and duration of an answer row; false when the id or
+// the duration cannot be read (`*right` and `*duration` are set as far as
+// they were read).
+bool ReadAnswer(const RowView& row, int64_t* id, bool* right, Duration* duration) {
   static const int kId = FILE_HEADERS_TIME_TRIAL_RESULTS.at("character_id");
   static const int kResult = FILE_HEADERS_TIME_TRIAL_RESULTS.at("result");
   static const int kDuration = FILE_HEADERS_TIME_TRIAL_RESULTS.at("duration");
-  int64_t id;
-  if (!ParseInt64(row[kId], &id)) return -1;
-  c.Result = row[kResult] == "1";
+  if (!ParseInt64(row[kId], id)) return false;
+  *right = row[kResult] == "1";
   auto [d, err] = ParseDuration(row[kDuration]);
-  c.Duration = d;
-  if (err) return -1;
+  *duration = d;
+  return !err;
+}
+
+// Whether ReadAnswer would succeed, checked cheaply for the common forms.
+bool AnswerIsReadable(const RowView& row, int64_t* id) {
+  static const int kId = FILE_HEADERS_TIME_TRIAL_RESULTS.at("character_id");
+  static const int kDuration = FILE_HEADERS_TIME_TRIAL_RESULTS.at("duration");
+  if (!ParseInt64(row[kId], id)) return false;
+  return DurationTextIsValid(row[kDuration]);
+}
+
+}  // namespace
+
+int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView& row) {
+  int64_t id;
+  if (!ReadAnswer(row, &id, &c.Result, &c.Duration)) return -1;
   return id;
 }
 
@@ -246,44 +264,56 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     err << "Session statistics file not found.\n";
     return ErrnoError("open", path);
   }
-  // Only the newest `limit` rows can be loaded, so only they are kept while
-  // the whole file is read and checked.
-  std::deque<Row> window;
-  CsvReader reader(fd);
-  bool header = true;
-  while (reader.Next()) {
-    if (header) {
-      header = false;
-      continue;
+  // Only the newest `limit` rows can be loaded. The whole file is read and
+  // checked first, keeping only where those rows start; then they, which
+  // end the file, are read again and kept.
+  std::vector<uint64_t> starts;
+  size_t rows = 0;
+  {
+    CsvReader reader(fd);
+    bool header = true;
+    while (reader.Next()) {
+      if (header) {
+        header = false;
+        continue;
+      }
+      if (limit <= 0) continue;
+      if (static_cast<int64_t>(starts.size()) < limit) starts.emplace_back();
+      starts[rows % starts.size()] = reader.row_offset();
+      ++rows;
     }
-    if (limit <= 0) continue;
-    if (static_cast<int64_t>(window.size()) == limit) window.pop_front();
-    window.push_back(reader.Row());
+    if (reader.error()) {
+      close(fd);
+      err << "CSV parse error occured for " << path << " - " << reader.error()->message
+          << "\n";
+      return reader.error();
+    }
+  }
+  std::vector<Row> window;
+  if (!starts.empty() && lseek(fd, static_cast<off_t>(starts[rows % starts.size()]),
+                               SEEK_SET) >= 0) {
+    CsvReader tail(fd);
+    while (tail.Next()) window.push_back(tail.Row());
   }
   close(fd);
-  if (reader.error()) {
-    err << "CSV parse error occured for " << path << " - " << reader.error()->message
-        << "\n";
-    return reader.error();
-  }
+  // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {
-    const Row& row = *it;
+    const RowView row = ViewOf(*it);
     if (row.size() != columns->size()) continue;
     int64_t id;
     if (!ParseInt64(row[1], &id)) continue;
-    const RowView view = ViewOf(row);
     switch (load) {
       case STATS_LOAD_SESSION:
         state.StatisticsSessions[id] = SessionT();
-        (void)statistics_session_from_row(state.StatisticsSessions[id], view, out);
+        (void)statistics_session_from_row(state.StatisticsSessions[id], row, out);
         break;
       case STATS_LOAD_TIME_TRIAL:
         state.StatisticsTimeTrial[id] = TimeTrialT();
-        (void)statistics_time_trial_from_row(state.StatisticsTimeTrial[id], view);
+        (void)statistics_time_trial_from_row(state.StatisticsTimeTrial[id], row);
         break;
       case STATS_LOAD_AFTER_IMAGE:
         state.StatisticsAfterImage[id] = AfterImageT();
-        (void)statistics_after_image_from_row(state.StatisticsAfterImage[id], view);
+        (void)statistics_after_image_from_row(state.StatisticsAfterImage[id], row);
         break;
     }
   }
@@ -323,55 +353,91 @@ MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t 
 
 namespace {
 
-// The cards of a deck by set name and id. Decks hold few sets, so the names
-// are searched in turn.
+// The cards of a deck by set name and id, each with its place in the deck.
+// Ids are positions in a set file, so a vector indexed by id holds them;
+// decks hold few sets, so the names are searched in turn.
 class CardLookup {
  public:
   explicit CardLookup(const Deck& deck) {
-    for (const CardRef& card : deck) {
+    for (size_t i = 0; i < deck.size(); ++i) {
+      const FlashCardT& card = *deck[i];
       auto it = std::find_if(sets_.begin(), sets_.end(),
-                             [&](const auto& s) { return s.first == card->Set; });
-      if (it == sets_.end()) it = sets_.insert(sets_.end(), {card->Set, {}});
-      it->second[card->Id] = card;
+                             [&](const auto& s) { return s.first == card.Set; });
+      if (it == sets_.end()) it = sets_.insert(sets_.end(), {card.Set, {}});
+      if (card.Id < 0) continue;
+      auto& ids = it->second;
+      if (static_cast<size_t>(card.Id) >= ids.size()) ids.resize(card.Id + 1, kNone);
+      ids[card.Id] = i;
     }
   }
-  const CardRef* Find(std::string_view set, int64_t id) const {
-    for (const auto& [name, cards] : sets_) {
-      if (name != set) continue;
-      auto it = cards.find(id);
-      return it == cards.end() ? nullptr : &it->second;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  bool HasSet(std::string_view set) const {
+    for (const auto& entry : sets_) {
+      if (entry.first == set) return true;
     }
-    return nullptr;
+    return false;
+  }
+
+  // The card's place in the deck, or kNone.
+  size_t Find(std::string_view set, int64_t id) const {
+    for (const auto& [name, ids] : sets_) {
+      if (name != set) continue;
+      if (id < 0 || static_cast<uint64_t>(id) >= ids.size()) return kNone;
+      return ids[id];
+    }
+    return kNone;
   }
 
  private:
-  std::vector<std::pair<std::string, std::unordered_map<int64_t, CardRef>>> sets_;
+  std::vector<std::pair<std::string, std::vector<size_t>>> sets_;
 };
 
-// Running totals of right answers per card.
+// Running totals of one card's right answers.
 struct Accumulator {
-  CardRef card;
   uint64_t sum = 0;  // wraps like the signed sum it stands for
   Duration best = 0;
   Duration worst = 0;
   int64_t count = 0;
 };
 
-void Fold(const CardMap<TimeTrialResultT>& answers, CardMap<Accumulator>* totals) {
-  for (const auto& [key, r] : answers) {
-    if (!r.Result) continue;
-    auto [it, fresh] = totals->try_emplace(key);
-    Accumulator& a = it->second;
-    if (fresh) {
-      a.card = r.Character;
-      a.best = a.worst = r.Duration;
-    }
-    ++a.count;
-    if (a.worst < r.Duration) a.worst = r.Duration;
-    if (r.Duration < a.best) a.best = r.Duration;
-    a.sum += static_cast<uint64_t>(r.Duration);
+// The latest answer of one session to each card, by place in the deck.
+class SessionAnswers {
+ public:
+  explicit SessionAnswers(size_t cards) : answers_(cards) {}
+
+  void Set(size_t card, bool right, Duration duration) {
+    Answer& a = answers_[card];
+    if (!a.present) touched_.push_back(card);
+    a = {true, right, duration};
   }
-}
+
+  // Adds the right answers to `totals` and forgets them all.
+  void FoldInto(std::vector<Accumulator>* totals) {
+    for (size_t card : touched_) {
+      Answer& a = answers_[card];
+      if (a.right) {
+        Accumulator& t = (*totals)[card];
+        if (t.count == 0) t.best = t.worst = a.duration;
+        ++t.count;
+        if (t.worst < a.duration) t.worst = a.duration;
+        if (a.duration < t.best) t.best = a.duration;
+        t.sum += static_cast<uint64_t>(a.duration);
+      }
+      a = Answer();
+    }
+    touched_.clear();
+  }
+
+ private:
+  struct Answer {
+    bool present = false;
+    bool right = false;
+    Duration duration = 0;
+  };
+  std::vector<Answer> answers_;
+  std::vector<size_t> touched_;
+};
 
 // One pass over the answers file. The answers of one game are appended
 // together, so a session's rows form one run: only the current run is held,
@@ -379,21 +445,21 @@ void Fold(const CardMap<TimeTrialResultT>& answers, CardMap<Accumulator>* totals
 // `keyed` are held whole until the end instead, so that their answers can
 // still be replaced; a run whose session may have been seen before is added
 // to `*reappeared` for a second pass.
-MaybeError ResultsPass(const std::string& path, const CardLookup& lookup,
+MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t cards,
                        const std::unordered_set<int64_t>* keyed,
                        std::unordered_set<int64_t>* reappeared,
-                       CardMap<Accumulator>* totals, std::ostream& err) {
+                       std::vector<Accumulator>* totals, std::ostream& err) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     err << "Session statistics file not found.\n";
     return ErrnoError("open", path);
   }
   static const size_t kColumns = FILE_HEADERS_TIME_TRIAL_RESULTS.size();
+  static const int kSession = FILE_HEADERS_TIME_TRIAL_RESULTS.at("session_id");
   static const int kSet = FILE_HEADERS_TIME_TRIAL_RESULTS.at("set");
   CsvReader reader(fd);
-  RowView view;
-  CardMap<TimeTrialResultT> run;
-  std::unordered_map<int64_t, CardMap<TimeTrialResultT>> held;
+  SessionAnswers run(cards);
+  std::unordered_map<int64_t, SessionAnswers> held;
   bool header = true;
   bool started = false;
   int64_t run_id = 0;
@@ -405,32 +471,34 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup,
     }
     if (reader.size() < kColumns) continue;
     int64_t session;
-    if (!ParseInt64(reader[1], &session)) continue;
-    view.clear();
-    for (size_t i = 0; i < reader.size(); ++i) view.push_back(reader[i]);
-    TimeTrialResultT result;
-    const int64_t id = statistics_time_trial_result_from_row(result, view);
-    if (id == -1) {
+    if (!ParseInt64(reader[kSession], &session)) continue;
+    int64_t id;
+    bool right = false;
+    Duration duration = 0;
+    const bool card_of_set = lookup.HasSet(reader[kSet]);
+    // Rows of other sets are only checked; their values are never used.
+    const bool ok = card_of_set ? ReadAnswer(reader.fields(), &id, &right, &duration)
+                                : AnswerIsReadable(reader.fields(), &id);
+    if (!ok) {
       close(fd);
       err << "Parsing character id failed.\n";
       return Error{"cannot read the card id or the duration of an answer of session " +
                    std::to_string(session)};
     }
     if (!started || session != run_id) {
-      Fold(run, totals);
-      run.clear();
+      run.FoldInto(totals);
       if (started && session <= max_id && reappeared) reappeared->insert(session);
       if (!started || session > max_id) max_id = session;
       started = true;
       run_id = session;
     }
-    const CardRef* card = lookup.Find(view[kSet], id);
-    if (card == nullptr) continue;
-    result.Character = *card;
+    if (!card_of_set) continue;
+    const size_t card = lookup.Find(reader[kSet], id);
+    if (card == CardLookup::kNone) continue;
     if (keyed && keyed->count(session)) {
-      held[session][card->get()] = std::move(result);
+      held.try_emplace(session, cards).first->second.Set(card, right, duration);
     } else {
-      run[card->get()] = std::move(result);
+      run.Set(card, right, duration);
     }
   }
   close(fd);
@@ -439,8 +507,8 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup,
         << "\n";
     return reader.error();
   }
-  Fold(run, totals);
-  for (const auto& [session, answers] : held) Fold(answers, totals);
+  run.FoldInto(totals);
+  for (auto& [session, answers] : held) answers.FoldInto(totals);
   return std::nullopt;
 }
 
@@ -457,18 +525,22 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
   state.StatisticsTimeTrialTotals.clear();
   const std::string path = PathJoin({state.DataDir, kTimeTrialResultsFile});
   const CardLookup lookup(set);
-  CardMap<Accumulator> totals;
+  std::vector<Accumulator> totals(set.size());
   std::unordered_set<int64_t> reappeared;
-  if (MaybeError e = ResultsPass(path, lookup, nullptr, &reappeared, &totals, err)) return e;
+  if (MaybeError e = ResultsPass(path, lookup, set.size(), nullptr, &reappeared, &totals, err))
+    return e;
   if (!reappeared.empty()) {
     // Rare: a session's answers are not all in one run. Read again, holding
     // those sessions whole so that every later answer replaces an earlier one.
-    totals.clear();
-    if (MaybeError e = ResultsPass(path, lookup, &reappeared, nullptr, &totals, err)) return e;
+    totals.assign(set.size(), Accumulator());
+    if (MaybeError e = ResultsPass(path, lookup, set.size(), &reappeared, nullptr, &totals, err))
+      return e;
   }
-  for (const auto& [key, a] : totals) {
-    state.StatisticsTimeTrialTotals[key] = TimeTrialTotalT{
-        .character = a.card,
+  for (size_t i = 0; i < set.size(); ++i) {
+    const Accumulator& a = totals[i];
+    if (a.count == 0) continue;
+    state.StatisticsTimeTrialTotals[set[i].get()] = TimeTrialTotalT{
+        .character = set[i],
         .avg = static_cast<Duration>(a.sum / static_cast<uint64_t>(a.count)),
         .best = a.best,
         .worst = a.worst,

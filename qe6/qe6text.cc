@@ -53,7 +53,7 @@ size_t CodePointCount(std::string_view s) {
   return count;
 }
 
-bool ParseInt64(std::string_view s, int64_t* value) {
+bool ParseInt64Slow(std::string_view s, int64_t* value) {
   *value = 0;
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -61,6 +61,16 @@ bool ParseInt64(std::string_view s, int64_t* value) {
     s.remove_prefix(1);
   }
   if (s.empty()) return false;
+  if (s.size() <= 18) {  // below 10^18: no overflow possible
+    int64_t v = 0;
+    for (char c : s) {
+      const unsigned digit = static_cast<unsigned char>(c - '0');
+      if (digit > 9) return false;
+      v = v * 10 + digit;
+    }
+    *value = neg ? -v : v;
+    return true;
+  }
   // Accumulate the magnitude; the negative limit is one larger.
   const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t m = 0;

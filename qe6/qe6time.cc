@@ -1,5 +1,6 @@
 #include "qe6/qe6time.h"
 
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -134,7 +135,63 @@ std::string DurationText(Duration d) {
   return neg ? "-" + s : s;
 }
 
+namespace {
+
+// The common written forms, digits[.digits](s|ms) with at most 9 (for s)
+// or 6 (for ms) fraction digits, read exactly with integers alone. Anything
+// else is left to the general reader.
+bool ParseDurationFast(std::string_view s, Duration* out) {
+  static constexpr uint64_t kPow10[] = {1,      10,      100,      1000,     10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const char* const whole_start = p;
+  uint64_t whole = 0;
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) whole = whole * 10 + (*p++ - '0');
+  if (p == whole_start || p - whole_start > 9) return false;
+  uint64_t frac = 0;
+  ptrdiff_t digits = 0;
+  if (p != end && *p == '.') {
+    const char* const frac_start = ++p;
+    if (end - p >= 8) {
+      // Eight digits at once: most fractions have nine.
+      uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      if ((((eight & 0xF0F0F0F0F0F0F0F0) |
+            (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+           0x3333333333333333)) {
+        eight -= 0x3030303030303030;
+        eight = (eight * 10) + (eight >> 8);
+        eight = (((eight & 0x000000FF000000FF) * 0x000F424000000064) +
+                 (((eight >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+                32;
+        frac = eight;
+        p += 8;
+      }
+    }
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) frac = frac * 10 + (*p++ - '0');
+    digits = p - frac_start;
+    if (digits == 0 || digits > 9) return false;
+  }
+  ptrdiff_t unit_digits;
+  uint64_t scale;
+  if (end - p == 1 && p[0] == 's') {
+    unit_digits = 9, scale = kSecond;
+  } else if (end - p == 2 && p[0] == 'm' && p[1] == 's') {
+    unit_digits = 6, scale = kMillisecond;
+  } else {
+    return false;
+  }
+  if (digits > unit_digits) return false;
+  // Below 10^18 either way: nothing can wrap.
+  *out = static_cast<Duration>(whole * scale + frac * kPow10[unit_digits - digits]);
+  return true;
+}
+
+}  // namespace
+
 Result<Duration> ParseDuration(std::string_view text) {
+  if (Duration d; ParseDurationFast(text, &d)) return {.value = d};
   std::string_view s = text;
   bool neg = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
@@ -216,6 +273,20 @@ Result<Duration> ParseDuration(std::string_view text) {
   if (neg) return {.value = static_cast<Duration>(0 - total)};
   if (total > kLimit - 1) return {.error = BadDuration(text)};
   return {.value = static_cast<Duration>(total)};
+}
+
+bool DurationTextIsValid(std::string_view s) {
+  // The most common written form, d.ddddddddds, checked without converting.
+  if (s.size() == 12 && s[1] == '.' && s[11] == 's' &&
+      static_cast<unsigned char>(s[0] - '0') < 10 &&
+      static_cast<unsigned char>(s[10] - '0') < 10) {
+    uint64_t eight;
+    std::memcpy(&eight, s.data() + 2, 8);
+    if (((eight & 0xF0F0F0F0F0F0F0F0) |
+         (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333)
+      return true;
+  }
+  return ParseDuration(s).ok();
 }
 
 std::string DateTimeText(const DateTime& t) {

@@ -51,6 +51,9 @@ std::string DurationText(Duration d);
 // ms, s, m, h), or the text 0. Fails on anything else and beyond 64 bits.
 Result<Duration> ParseDuration(std::string_view text);
 
+// Whether ParseDuration would accept the text; cheap for the written forms.
+bool DurationTextIsValid(std::string_view text);
+
 std::string DateTimeText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.

@@ -13,14 +13,16 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Reads every row of `text` through a temporary file.
-Rows ReadAll(const std::string& text, std::string* error) {
+// Reads every row of `text` through a temporary file, `block` bytes at a
+// time.
+Rows ReadAll(const std::string& text, std::string* error,
+             size_t block = CsvReader::kDefaultBlock) {
   FILE* f = tmpfile();
   fwrite(text.data(), 1, text.size(), f);
   fflush(f);
   int fd = dup(fileno(f));
   lseek(fd, 0, SEEK_SET);
-  CsvReader reader(fd);
+  CsvReader reader(fd, block);
   Rows rows;
   while (reader.Next()) rows.push_back(reader.Row());
   *error = reader.error() ? reader.error()->message : "";
@@ -61,6 +63,19 @@ TEST(CsvWriteTest, Quoting) {
   }
 }
 
+// Every case read again with tiny blocks, so that rows fall across block
+// boundaries and take the reader's slower path: the results must agree.
+void ExpectSameInSmallBlocks(const std::string& text) {
+  std::string error;
+  const Rows rows = ReadAll(text, &error);
+  for (size_t block : {1, 2, 3, 7, 16, 17}) {
+    SCOPED_TRACE(block);
+    std::string small_error;
+    EXPECT_EQ(ReadAll(text, &small_error, block), rows);
+    EXPECT_EQ(small_error, error);
+  }
+}
+
 TEST(CsvReadTest, Rows) {
   struct Case {
     const char* name;
@@ -83,6 +98,7 @@ TEST(CsvReadTest, Rows) {
     std::string error;
     EXPECT_EQ(ReadAll(c.text, &error), c.rows);
     EXPECT_EQ(error, "");
+    ExpectSameInSmallBlocks(c.text);
   }
 }
 
@@ -105,6 +121,7 @@ TEST(CsvReadTest, Faults) {
     std::string error;
     ReadAll(c.text, &error);
     EXPECT_EQ(error, c.error);
+    ExpectSameInSmallBlocks(c.text);
   }
 }
 
