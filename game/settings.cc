@@ -57,8 +57,9 @@ std::string settings_encode(const qe6::ApplicationSettingsT& s) {
 }
 
 bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings) {
-  auto [ev, err] = qe6::JsonEvents(text);
-  if (err) return false;
+  auto parsed = qe6::JsonEvents(text);
+  if (parsed.error) return false;
+  const std::vector<JsonEvent>& ev = parsed.value;
   if (ev[0].kind == JsonEvent::kNull) return true;
   if (ev[0].kind != JsonEvent::kStartObject) return false;
   bool ok = true;

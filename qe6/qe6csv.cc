@@ -138,6 +138,11 @@ bool CsvReader::ReadLine(std::string_view* line, bool* has_newline) {
     size_ -= start_;
     start_ = 0;
     scanned = size_;
+    if (size_ > kMaxLine) {
+      error_ = Error{"line " + std::to_string(line_ + 1) + ": longer than " +
+                     std::to_string(kMaxLine) + " bytes"};
+      return false;
+    }
     if (capacity_ - size_ < block_) {
       const size_t grown = capacity_ * 2;
       std::unique_ptr<char[]> bigger(new char[grown + kSlack]);

@@ -40,6 +40,9 @@ class CsvReader {
   explicit CsvReader(int fd, size_t block = kDefaultBlock);
 
   static constexpr size_t kDefaultBlock = 1 << 17;  // stays in the cache
+  // No row of a statistics file comes near this; a longer line (or a file
+  // that never ends, like a device) is a fault, not a reason to fill memory.
+  static constexpr size_t kMaxLine = 16 << 20;
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 

@@ -53,7 +53,7 @@ Error ErrnoError(const std::string& op, const std::string& path) {
   return Error{op + " " + path + ": " + std::strerror(errno)};
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {.error = ErrnoError("open", path)};
   std::string data;
@@ -68,6 +68,11 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
+    if (data.size() > max_bytes) {
+      close(fd);
+      return {.error = Error{"read " + path + ": larger than " + std::to_string(max_bytes) +
+                             " bytes"}};
+    }
   }
   close(fd);
   return {.value = std::move(data)};

@@ -4,6 +4,7 @@
 #ifndef QE6_QE6PATH_H_
 #define QE6_QE6PATH_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,8 +20,10 @@ std::string PathClean(std::string_view path);
 // Joins the non-empty parts with "/" and cleans the result.
 std::string PathJoin(std::initializer_list<std::string_view> parts);
 
-// Reads a whole file.
-Result<std::string> ReadWholeFile(const std::string& path);
+// Reads a whole file of at most `max_bytes` (a longer one, or one that never
+// ends, such as a device, is an error).
+inline constexpr size_t kMaxFileBytes = 64 << 20;
+Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes = kMaxFileBytes);
 
 // Describes the current errno for a failed operation on `path`.
 Error ErrnoError(const std::string& op, const std::string& path);

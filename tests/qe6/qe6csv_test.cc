@@ -125,6 +125,12 @@ TEST(CsvReadTest, Faults) {
   }
 }
 
+TEST(CsvReadTest, ALineBeyondTheLimitIsAFault) {
+  std::string error;
+  ReadAll("a,b\n" + std::string(CsvReader::kMaxLine + 1, '\0'), &error);
+  EXPECT_EQ(error, "line 2: longer than 16777216 bytes");
+}
+
 TEST(CsvReadTest, RowsLongerThanOneBlock) {
   const std::string big(3 << 20, 'x');
   std::string text = "a,b\n" + big + ",\"" + big + "\n" + big + "\"\n";

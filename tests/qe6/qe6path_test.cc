@@ -30,6 +30,9 @@ TEST(PathTest, ReadWholeFileReportsMissingFile) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message,
             "open /nonexistent/qe6/file: No such file or directory");
+  auto [endless, endless_err] = ReadWholeFile("/dev/zero", 1 << 20);
+  ASSERT_TRUE(endless_err);
+  EXPECT_EQ(endless_err->message, "read /dev/zero: larger than 1048576 bytes");
 }
 
 }  // namespace

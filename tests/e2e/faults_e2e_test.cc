@@ -1,0 +1,224 @@
+// Failing storage and input that ends anywhere, through the built program:
+// the right message and status, and nothing that was on disk is lost.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "qe6/qe6colours_unix.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDir = ".local/share/qe6/";
+const char* const kStatsFiles[] = {"sessions.csv", "game_time_trial.csv",
+                                   "game_after_image.csv", "results_time_trial.csv"};
+const std::string kSessions =
+    "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n"
+    "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET\n";
+const std::string kGames =
+    "program_vers,session_id,game_success,game_failure,game_total\n0.0.1,4,1,0,1\n";
+const std::string kAnswers =
+    "program_vers,session_id,character_id,set,result,duration\n0.0.1,4,0,kana,1,1.5s\n";
+
+// A home with one set of one card and a history of one game.
+class FaultTest : public ::testing::Test {
+ protected:
+  FaultTest() {
+    home_.Write(kDir + "sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+    home_.Write(kDir + "settings.json",
+                "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+                "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+    home_.Write(kDir + "sessions.csv", kSessions);
+    home_.Write(kDir + "game_time_trial.csv", kGames);
+    home_.Write(kDir + "game_after_image.csv",
+                "program_vers,session_id,game_score,game_max,game_delta\n");
+    home_.Write(kDir + "results_time_trial.csv", kAnswers);
+  }
+
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const char* name : kStatsFiles) files[name] = home_.Read(kDir + name);
+    files["settings.json"] = home_.Read(kDir + "settings.json");
+    return files;
+  }
+  RunResult Run(const std::string& input) { return RunQe6(home_.path().c_str(), input); }
+  void LinkToFull(const std::string& name) {
+    fs::remove(home_.data_dir() + "/" + name);
+    fs::create_symlink("/dev/full", home_.data_dir() + "/" + name);
+  }
+
+  TempHome home_;
+};
+
+// Play the one card right: practice menu, play.
+const char kPlay[] = "0\n1\nka\n";
+
+TEST_F(FaultTest, EndOfInputAtEveryKindOfPrompt) {
+  const auto before = Snapshot();
+  struct Case {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"main menu", ""},
+      {"practice menu", "0\n"},
+      {"settings menu", "1\n"},
+      {"a statistics menu", "2\n"},
+      {"the card's prompt, after the countdown", "0\n1\n"},
+      {"the card's prompt, after empty lines", "0\n1\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = Run(c.input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(FaultTest, EndOfInputAfterAWrongAnswer) {
+  home_.Write(kDir + "sets/kana.json",
+              R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "き", "valid": ["ki"]}]})");
+  const auto before = Snapshot();
+  RunResult run = Run("0\n1\nxx\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(" Try another one in 1 seconds...\r"), std::string::npos);
+  EXPECT_EQ(run.out.find("Session Stats:"), std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
+  struct Case {
+    const char* file;
+    const char* message;
+    int status;
+    bool session_written;
+  } cases[] = {
+      {"sessions.csv", "Error occurred writing session to file!\n", 0, false},
+      {"game_time_trial.csv", "Error occurred writing game to file!\n", 1, true},
+      {"results_time_trial.csv", "Error occured writing game results to file!\n", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const char* name : kStatsFiles) fs::remove(home_.data_dir() + "/" + name);
+    home_.Write(kDir + "game_after_image.csv",
+                "program_vers,session_id,game_score,game_max,game_delta\n");
+    home_.Write(kDir + "sessions.csv", kSessions);
+    home_.Write(kDir + "game_time_trial.csv", kGames);
+    home_.Write(kDir + "results_time_trial.csv", kAnswers);
+    LinkToFull(c.file);
+    RunResult run = Run(kPlay);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(std::string("Session Stats:")), std::string::npos);
+    EXPECT_EQ(run.out.find("Statistics written to disk."), std::string::npos);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    if (c.status == 0) {
+      // The session was not saved: the player is back in the practice menu.
+      EXPECT_EQ(run.out.substr(run.out.rfind(c.message)).find("~~~ play a game! menu ~~~"),
+                std::string(c.message).size() + 4);
+    }
+    // What was on disk is all still there; a row is added only when whole.
+    if (std::string(c.file) != "sessions.csv") {
+      const std::string sessions = home_.Read(kDir + "sessions.csv");
+      EXPECT_EQ(sessions.rfind(kSessions, 0), 0u);
+      EXPECT_EQ(sessions.size() > kSessions.size(), c.session_written);
+      EXPECT_EQ(sessions.back(), '\n');
+    }
+    if (std::string(c.file) != "game_time_trial.csv") {
+      EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv").rfind(kGames, 0), 0u);
+    }
+    if (std::string(c.file) != "results_time_trial.csv") {
+      EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
+    }
+  }
+}
+
+TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
+  fs::remove(home_.data_dir() + "/sessions.csv");
+  fs::create_directory(home_.data_dir() + "/sessions.csv");
+  RunResult run = Run(kPlay);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
+                         "/sessions.csv - read error: Is a directory\n");
+  EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
+  EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames);
+  EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
+}
+
+TEST_F(FaultTest, SetsDirectoryThatIsAFile) {
+  fs::remove_all(home_.data_dir() + "/sets");
+  home_.Write(kDir + "sets", "not a directory");
+  const auto before = Snapshot();
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
+  // Once the game has started, the answers file is deleted and the
+  // sessions file emptied: the save makes a new answers file, without a
+  // header, and the session row becomes the first line of its file.
+  RunResult run = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "0\n1\n"},
+       {.wait_for = "** か **",
+        .count = 1,
+        .action =
+            [&] {
+              fs::remove(home_.data_dir() + "/results_time_trial.csv");
+              home_.Write(kDir + "sessions.csv", "");
+            },
+        .input = "ka\n"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos);
+  const std::string answers = home_.Read(kDir + "results_time_trial.csv");
+  EXPECT_EQ(answers.rfind("0.0.1,5,0,kana,1,", 0), 0u) << answers;
+  EXPECT_EQ(home_.Read(kDir + "sessions.csv").rfind("0.0.1,5,0,0,0,", 0), 0u);
+  EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,1,0,1\n");
+}
+
+// A data directory on a file system mounted read-only (as root), or with
+// its write permission taken away (as anyone else).
+TEST_F(FaultTest, AReadOnlyDataDirectory) {
+  const std::string dir = home_.data_dir();
+  const auto before = Snapshot();
+  bool mounted = false;
+  if (geteuid() == 0) {
+    const std::string copy = home_.path() + "/copy";
+    fs::copy(dir, copy, fs::copy_options::recursive);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0)
+      GTEST_SKIP() << "cannot mount a file system here";
+    fs::copy(copy, dir, fs::copy_options::recursive);
+    mounted = mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
+      umount(dir.c_str());
+      GTEST_SKIP() << "cannot remount read-only here";
+    }
+  } else {
+    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  // Switch advanced cards on (the save fails quietly), then play.
+  RunResult run = Run("0\n3\n1\nka\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+  if (mounted) {
+    umount(dir.c_str());
+  } else {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,19 @@
+// The date-time reader on any bytes; a text that was read writes back to a
+// text that reads the same moment.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "qe6/qe6time.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto [t, err] = qe6::ParseDateTime(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (err) return 0;
+  const std::string text = qe6::DateTimeText(t);
+  auto [back, back_err] = qe6::ParseDateTime(text);
+  if (back_err || qe6::DateTimeText(back) != text || back.Unix != t.Unix ||
+      back.Nanos != t.Nanos || back.Offset != t.Offset)
+    __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,26 @@
+// The duration reader on any bytes; every duration written reads back.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "qe6/qe6time.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto [d, err] = qe6::ParseDuration(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!err) {
+    auto [back, back_err] = qe6::ParseDuration(qe6::DurationText(d));
+    if (back_err || back != d) __builtin_trap();
+  }
+  if (qe6::DurationTextIsValid(std::string_view(reinterpret_cast<const char*>(data), size)) ==
+      static_cast<bool>(err))
+    __builtin_trap();
+  if (size >= 8) {
+    int64_t raw;
+    std::memcpy(&raw, data, 8);
+    auto [back, back_err] = qe6::ParseDuration(qe6::DurationText(raw));
+    if (back_err || back != raw) __builtin_trap();
+  }
+  return 0;
+}
