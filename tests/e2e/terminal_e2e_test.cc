@@ -1,0 +1,144 @@
+// qe6 under a pseudo-terminal, played as a person would: walk the menus,
+// enable a bundled set, read every card off the screen and type its romaji.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "qe6/qe6sets.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program on the other side of a pseudo-terminal, and what it has
+// shown so far.
+class Pty {
+ public:
+  explicit Pty(const std::string& home) {
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 100;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      std::string home_var = "HOME=" + home;
+      char tz[] = "TZ=UTC";
+      char term[] = "TERM=xterm-256color";
+      char* envp[] = {home_var.data(), tz, term, nullptr};
+      char binary[] = QE6_BINARY;
+      char* argv[] = {binary, nullptr};
+      execve(binary, argv, envp);
+      _exit(127);
+    }
+  }
+  ~Pty() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until the screen text after `from` matches `pattern`; returns the
+  // match (empty on a timeout of 20 s).
+  std::smatch WaitFor(const std::regex& pattern, size_t* from) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::smatch m;
+    for (;;) {
+      tail_ = screen_.substr(*from);
+      if (std::regex_search(tail_, m, pattern)) {
+        *from += m.position(0) + m.length(0);
+        return m;
+      }
+      if (std::chrono::steady_clock::now() > deadline || !ReadSome()) return std::smatch();
+    }
+  }
+
+  void Type(const std::string& keys) {
+    // Enter on a terminal sends a carriage return; the line discipline
+    // turns it into the line feed qe6 reads.
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  int Wait() {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      ReadSome();
+    }
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& screen() const { return screen_; }
+
+ private:
+  bool ReadSome() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return true;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    screen_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string screen_;
+  std::string tail_;
+};
+
+TEST(TerminalTest, APlayerPlaysTheBundledHiragana) {
+  TempHome home;
+  fs::create_directories(home.data_dir() + "/sets");
+  fs::copy_file(std::string(QE6_SOURCE_DIR) + "/data/sets/hiragana.json",
+                home.data_dir() + "/sets/hiragana.json");
+  auto [sets, err] = qe6::SetsLoadFromJSON(home.data_dir() + "/sets/hiragana.json");
+  ASSERT_FALSE(err);
+  std::map<std::string, std::string> romaji;
+  for (const qe6::CardRef& card : sets["hiragana"]) romaji[card->Character] = card->Valid.back();
+
+  Pty pty(home.path());
+  size_t at = 0;
+  ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty()) << pty.screen();
+  pty.Type("0\r");
+  std::smatch entry = pty.WaitFor(std::regex("(\\d+)\\) enable ~ hiragana ~"), &at);
+  ASSERT_FALSE(entry.empty()) << pty.screen();
+  pty.Type(entry[1].str() + "\r");
+  ASSERT_FALSE(pty.WaitFor(std::regex("\\* \\d+\\) enable ~ hiragana ~"), &at).empty());
+  pty.Type("1\r");
+  ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 seconds"), &at).empty());
+  for (int i = 0; i < 46; ++i) {
+    SCOPED_TRACE(i);
+    std::smatch card = pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n"), &at);
+    ASSERT_FALSE(card.empty()) << pty.screen().substr(pty.screen().size() - 300);
+    ASSERT_TRUE(romaji.count(card[1].str())) << card[1].str();
+    pty.Type(romaji[card[1].str()] + "\r");
+    ASSERT_FALSE(pty.WaitFor(std::regex("はい!"), &at).empty());
+  }
+  std::smatch report = pty.WaitFor(std::regex("Session Stats:[^]*Statistics written to disk\\."), &at);
+  ASSERT_FALSE(report.empty()) << pty.screen().substr(pty.screen().size() - 500);
+  EXPECT_NE(report.str().find("46\033[0m / 46"), std::string::npos);
+  EXPECT_EQ(pty.Wait(), 0);
+
+  const std::string answers = home.Read(".local/share/qe6/results_time_trial.csv");
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 47);
+  EXPECT_NE(home.Read(".local/share/qe6/game_time_trial.csv").find("\n0.0.1,0,46,0,46\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
