@@ -225,30 +225,35 @@ Result<std::vector<std::unique_ptr<SetMetadata>>> SetsLoadAvailable(
   return {.value = std::move(sets)};
 }
 
-MaybeError SetsLoadArtFromString(FlashCardT& character,
-                                 const std::string& set_path, int64_t size) {
-  if (!character.DisplayArt.AvailableArt) character.DisplayArt.AvailableArt.emplace();
-  auto& store = *character.DisplayArt.AvailableArt;
+std::optional<std::string> SetsArtPath(const FlashCardT& character,
+                                       const std::string& set_path, int64_t size) {
   // Set names and romaji come from files a player may have downloaded: one
-  // that could climb out of the set's art directory reads nothing.
+  // that could climb out of the set's art directory names no file.
   const auto unsafe = [](const std::string& part) {
-    return part.find('/') != std::string::npos ||
-           part.find('\0') != std::string::npos;
+    return part.find('/') != std::string::npos || part.find('\0') != std::string::npos;
   };
   const std::string& set = character.Set;
-  if (character.Valid.empty() || unsafe(character.Valid[0]) || unsafe(set) ||
-      set == "." || set == "..") {
-    store[size] = character.Character;
-    return Error{"no art file for card " + std::to_string(character.Id) +
-                 " of set \"" + set + "\""};
-  }
+  if (character.Valid.empty() || unsafe(character.Valid[0]) || unsafe(set) || set == "." ||
+      set == "..")
+    return std::nullopt;
   char id[32];
   std::snprintf(id, sizeof id, "%03lld", static_cast<long long>(character.Id));
   const std::string size_text = std::to_string(size);
-  const std::string path =
-      PathJoin({set_path, size_text,
-                std::string(id) + "-" + character.Valid[0] + "-" + size_text + ".txt"});
-  auto [art, err] = ReadWholeFile(path);
+  return PathJoin({set_path, size_text,
+                   std::string(id) + "-" + character.Valid[0] + "-" + size_text + ".txt"});
+}
+
+MaybeError SetsLoadArtFromString(FlashCardT& character, const std::string& set_path,
+                                 int64_t size) {
+  if (!character.DisplayArt.AvailableArt) character.DisplayArt.AvailableArt.emplace();
+  auto& store = *character.DisplayArt.AvailableArt;
+  const std::optional<std::string> path = SetsArtPath(character, set_path, size);
+  if (!path) {
+    store[size] = character.Character;
+    return Error{"no art file for card " + std::to_string(character.Id) + " of set \"" +
+                 character.Set + "\""};
+  }
+  auto [art, err] = ReadWholeFile(*path);
   if (err) {
     store[size] = character.Character;
     return err;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ Result<SetMap> SetsLoadFromJSON(const std::string& file_path);
 
 // Decodes set-file text; `SetsLoadFromJSON` without the file.
 Result<SetMap> SetsDecode(std::string_view text);
+
+// The art file of a card at `size`:
+// <set_path>/<size>/<%03d Id>-<first romaji>-<size>.txt; none for a card
+// without romaji, or whose set name or first romaji could lead outside the
+// set's art directory ("/" or NUL in either, a set named "." or "..").
+std::optional<std::string> SetsArtPath(const FlashCardT& character,
+                                       const std::string& set_path, int64_t size);
 
 // Stores the card's drawing of `size` from
 // <set_path>/<size>/<%03d Id>-<first romaji>-<size>.txt, or, when it cannot

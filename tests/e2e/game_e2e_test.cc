@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
@@ -155,6 +157,29 @@ TEST_F(GameE2eTest, Refusals) {
   EXPECT_EQ(broken.out.substr(broken.out.size() - Practice(true).size() * 2 - 1),
             Practice(true) + Practice(true) + "\n");
   EXPECT_EQ(Lines(Read("sessions.csv")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST(ArtGameE2eTest, ACardInArtModeShowsItsDrawing) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/kana.json",
+             R"({"hiragana": [{"character": "か", "valid": ["ka"]}]})");
+  std::ifstream bundled(std::string(QE6_SOURCE_DIR) + "/data/sets/hiragana/32/005-ka-32.txt");
+  std::stringstream drawing;
+  drawing << bundled.rdbuf();
+  // The card is the set's first, so its art file is 000-ka-32.txt.
+  home.Write(".local/share/qe6/sets/hiragana/32/000-ka-32.txt", drawing.str());
+  home.Write(".local/share/qe6/settings.json",
+             "{\"ascii_art\":32,\"enabled_sets\":[\"hiragana\"]}");
+  RunResult run = RunQe6(home.path().c_str(), "0\n1\nka\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(" / 1\n\n" + drawing.str() + "\n" + PS1), std::string::npos);
+  EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -223,6 +224,16 @@ TEST(SetsBundledTest, EveryBundledFileLoads) {
     }
     EXPECT_EQ(basic, 46);  // gojuon; dakuten and yoon are advanced
     EXPECT_EQ(cards[11]->Valid, (std::vector<std::string>{"shi", "si"}));
+    // Every card has its drawing at size 32, where the art loader looks.
+    const std::string art_dir = std::string(QE6_SOURCE_DIR) + "/data/sets/" + c.set;
+    for (const CardRef& card : cards) {
+      SCOPED_TRACE(card->Character);
+      FlashCardT copy = *card;
+      EXPECT_FALSE(SetsLoadArtFromString(copy, art_dir, 32));
+      EXPECT_EQ(std::count(copy.DisplayArt.AvailableArt->at(32).begin(),
+                           copy.DisplayArt.AvailableArt->at(32).end(), '\n'),
+                32);
+    }
   }
 }
 
