@@ -7,6 +7,7 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
@@ -143,8 +144,8 @@ TEST(SaveStatisticsTest, EachStepAndItsOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full ? c.full : "none");
-    std::string tmpl = (fs::temp_directory_path() / "qe6-save-XXXXXX").string();
-    const std::string dir = mkdtemp(tmpl.data());
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
     qe6::ApplicationStateT state;
     init_application_state(state);
     state.DataDir = dir;
@@ -160,7 +161,6 @@ TEST(SaveStatisticsTest, EachStepAndItsOutcome) {
     std::ostringstream out;
     EXPECT_EQ(save_statistics(state, out), c.status);
     EXPECT_EQ(out.str(), c.out);
-    fs::remove_all(dir);
   }
 }
 

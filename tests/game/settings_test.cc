@@ -11,6 +11,7 @@
 #include "game/qe6game.h"
 #include "game/set_menus.h"
 #include "qe6/qe6path.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
@@ -103,15 +104,7 @@ TEST(SettingsTest, ModSet) {
 // A data directory in a scratch home.
 class SettingsFileTest : public ::testing::Test {
  protected:
-  SettingsFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qe6-set-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    state_.DataDir = dir_;
-  }
-  ~SettingsFileTest() override {
-    chmod(dir_.c_str(), 0755);
-    fs::remove_all(dir_);
-  }
+  SettingsFileTest() { state_.DataDir = dir_; }
   std::string Read() {
     auto [text, err] = qe6::ReadWholeFile(dir_ + "/settings.json");
     return err ? "<missing>" : text;
@@ -120,7 +113,8 @@ class SettingsFileTest : public ::testing::Test {
     std::ofstream(dir_ + "/settings.json", std::ios::binary) << text;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
   qe6::ApplicationStateT state_;
 };
 

@@ -9,6 +9,7 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
 #include "tests/game/fakes.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
@@ -133,10 +134,9 @@ TEST(GameTest, EndOfInputAbandonsTheGame) {
 }
 
 TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
-  std::string tmpl = (fs::temp_directory_path() / "qe6-art-XXXXXX").string();
-  const std::string dir = mkdtemp(tmpl.data());
-  fs::create_directories(dir + "/sets/kana/32");
-  std::ofstream(dir + "/sets/kana/32/000-ka-32.txt") << "KA\nART\n";
+  ScratchDir scratch;
+  const std::string dir = scratch.path();
+  scratch.Write("sets/kana/32/000-ka-32.txt", "KA\nART\n");
   FakeWorld fake("ka\nki\n");
   fake.random.picks = {1};  // keep the order
   qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "き", {"ki"})};
@@ -148,7 +148,6 @@ TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
   const std::string out = fake.out.str();
   EXPECT_NE(out.find(Title(0, 0, 2) + "\nKA\nART\n\n" + qe6::PS1), std::string::npos);
   EXPECT_NE(out.find(Title(1, 0, 2) + "\nき\n" + qe6::PS1), std::string::npos);
-  fs::remove_all(dir);
 }
 
 TEST(ReportTest, Lines) {
@@ -180,8 +179,6 @@ TEST(ReportTest, Lines) {
 class DeckTest : public ::testing::Test {
  protected:
   DeckTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qe6-deck-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
     Write("one.json", R"({"A": [{"character": "a"}, {"character": "a+", "advanced": true}],
                         "B": [{"character": "b"}]})");
     Write("two.json", R"({"A": [{"character": "a2"}]})");
@@ -190,10 +187,7 @@ class DeckTest : public ::testing::Test {
     a2_ = {.Name = "A", .File = dir_ + "/two.json", .Enabled = false};
     table_ = {{15, &a1_}, {17, &b1_}, {19, &a2_}};
   }
-  ~DeckTest() override { fs::remove_all(dir_); }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
   std::vector<std::string> Characters(const qe6::Deck& deck) {
     std::vector<std::string> chars;
     for (const CardRef& c : deck) chars.push_back(c->Character);
@@ -201,7 +195,8 @@ class DeckTest : public ::testing::Test {
     return chars;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
   qe6::SetMetadata a1_, b1_, a2_;
   std::map<int64_t, qe6::SetMetadata*> table_;
   qe6::ApplicationSettingsT settings_;

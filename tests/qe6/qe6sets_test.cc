@@ -8,30 +8,14 @@
 #include <fstream>
 
 #include "qe6/qe6json.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qe6-sets-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::path p = fs::path(path_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
+using TempDir = ScratchDir;
 
 TEST(SetsDecodeTest, CardsAndTheirFields) {
   auto [sets, err] = SetsDecode(R"({

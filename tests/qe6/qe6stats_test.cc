@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "qe6/qe6path.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
@@ -21,27 +22,18 @@ const char kSessionsHeader[] =
 // A data directory with the statistics files in it.
 class StatsTest : public ::testing::Test {
  protected:
-  StatsTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qe6-stats-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    state_.DataDir = dir_;
-  }
-  ~StatsTest() override { fs::remove_all(dir_); }
+  StatsTest() { state_.DataDir = dir_; }
 
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& name) {
-    auto [text, err] = ReadWholeFile(dir_ + "/" + name);
-    return err ? "<missing>" : text;
-  }
+  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
+  std::string Read(const std::string& name) { return scratch_.Read(name); }
   MaybeError Load(int64_t load, int64_t limit = 10) {
     out_.str("");
     err_.str("");
     return StatisticsFromFile(state_, load, limit, out_, err_);
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
   ApplicationStateT state_;
   std::ostringstream out_, err_;
 };

@@ -6,6 +6,7 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
@@ -18,8 +19,6 @@ const char kHeader[] = "program_vers,session_id,character_id,set,result,duration
 class TotalsTest : public ::testing::Test {
  protected:
   TotalsTest() {
-    std::string tmpl = (fs::temp_directory_path() / "qe6-totals-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
     state_.DataDir = dir_;
     const char* chars[] = {"か", "き", "く"};
     for (int i = 0; i < 3; ++i) {
@@ -30,7 +29,6 @@ class TotalsTest : public ::testing::Test {
       deck_.push_back(card);
     }
   }
-  ~TotalsTest() override { fs::remove_all(dir_); }
 
   void Results(const std::string& rows) {
     std::ofstream(dir_ + "/results_time_trial.csv", std::ios::binary) << kHeader << rows;
@@ -47,7 +45,8 @@ class TotalsTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
   ApplicationStateT state_;
   Deck deck_;
   std::ostringstream err_;
