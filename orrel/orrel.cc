@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 namespace orrel {
@@ -12,35 +13,41 @@ std::string MenuError::Error() const {
   return "Menu Error: " + std::to_string(Code);
 }
 
+Terminal::Read Terminal::Failed() {
+  in_.clear();
+  return ++failures_in_a_row_ >= kMaxFailuresInARow ? Read::kEnd : Read::kFailed;
+}
+
 Terminal::Read Terminal::ReadLine(std::string* line) {
   out_.flush();  // the prompt must show before we block on input
   line->clear();
   if (!in_.good()) {
     // A stream that has failed before never recovers: treat it as ended.
-    if (in_.eof() || failures_in_a_row_ >= kMaxFailuresInARow)
-      return Read::kEnd;
+    if (in_.eof() || failures_in_a_row_ >= kMaxFailuresInARow) return Read::kEnd;
     in_.clear();
   }
-  std::getline(in_, *line);
-  if (in_.bad()) {
-    line->clear();
-    in_.clear();
-    if (++failures_in_a_row_ >= kMaxFailuresInARow) return Read::kEnd;
-    return Read::kFailed;
-  }
+  buf_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
+  in_.getline(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+  const std::streamsize got = in_.gcount();
+  if (in_.bad()) return Failed();
   if (in_.eof()) {
     // The last line of the input may lack its line feed.
-    if (line->empty()) return Read::kEnd;
+    if (got == 0) return Read::kEnd;
+    line->assign(buf_.data(), static_cast<size_t>(got));
     failures_in_a_row_ = 0;
     return Read::kLine;
   }
-  if (in_.fail()) {  // nothing extracted though the stream was not at its end
-    in_.clear();
-    if (++failures_in_a_row_ >= kMaxFailuresInARow) return Read::kEnd;
-    return Read::kFailed;
+  if (in_.fail()) {
+    if (got == kMaxLineBytes) {  // the line did not fit: skip the rest of it
+      in_.clear();
+      in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return Failed();
   }
-  failures_in_a_row_ = 0;
+  // gcount counts the line feed, which getline does not store.
+  line->assign(buf_.data(), static_cast<size_t>(got - 1));
   line->push_back('\n');
+  failures_in_a_row_ = 0;
   return Read::kLine;
 }
 

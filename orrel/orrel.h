@@ -9,7 +9,7 @@
 #define ORREL_ORREL_H_
 
 #include <cstdint>
-#include <iosfwd>
+#include <ios>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +48,9 @@ class Terminal {
   // After this many failed reads in a row the input is taken as ended, so a
   // broken input can never make a prompt loop for ever.
   static constexpr int kMaxFailuresInARow = 100;
+  // A longer line is no answer to any prompt: it is read past and counts as
+  // a failed read, so that no input can fill the memory.
+  static constexpr std::streamsize kMaxLineBytes = 1 << 20;
 
   Terminal(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
@@ -59,9 +62,12 @@ class Terminal {
   Read ReadLine(std::string* line);
 
  private:
+  Read Failed();
+
   std::istream& in_;
   std::ostream& out_;
   int failures_in_a_row_ = 0;
+  std::vector<char> buf_;
 };
 
 // One node of a menu tree. A node without a Submenus list is a leaf; lists

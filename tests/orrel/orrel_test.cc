@@ -99,13 +99,16 @@ TEST_F(MenuTest, EndOfInputEndsThePrompt) {
   EXPECT_EQ(id, 12);
 }
 
-TEST_F(MenuTest, VeryLongLineIsRefused) {
+TEST_F(MenuTest, VeryLongLinesAreRefused) {
   int64_t id;
   MaybeMenuError err;
-  std::string out = Run(std::string(1 << 20, '9') + "\n0\n", &id, &err);
+  // The longest line read whole, then one that is read past.
+  std::string out = Run(std::string(Terminal::kMaxLineBytes, '9') + "\n" +
+                            std::string(2 * Terminal::kMaxLineBytes, '1') + "\n0\n",
+                        &id, &err);
   EXPECT_EQ(id, 10);
-  EXPECT_NE(out.find("Please input a number and try again.\n"),
-            std::string::npos);
+  EXPECT_EQ(out, std::string(kRootMenu) + "> Please input a number and try again.\n" +
+                     "> Error reading input. Please try again.\n> ");
 }
 
 TEST_F(MenuTest, WithoutReturnControlTheChosenMenuRuns) {
