@@ -26,29 +26,40 @@ Terminal::Read Terminal::ReadLine(std::string* line) {
     if (in_.eof() || failures_in_a_row_ >= kMaxFailuresInARow) return Read::kEnd;
     in_.clear();
   }
-  buf_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
-  in_.getline(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-  const std::streamsize got = in_.gcount();
-  if (in_.bad()) return Failed();
-  if (in_.eof()) {
-    // The last line of the input may lack its line feed.
-    if (got == 0) return Read::kEnd;
-    line->assign(buf_.data(), static_cast<size_t>(got));
+  char chunk[4096];
+  for (;;) {
+    in_.getline(chunk, sizeof chunk);
+    const std::streamsize got = in_.gcount();
+    if (in_.bad()) return Failed();
+    if (in_.eof()) {
+      // The last line of the input may lack its line feed.
+      line->append(chunk, static_cast<size_t>(got));
+      if (line->empty()) return Read::kEnd;
+      failures_in_a_row_ = 0;
+      return Read::kLine;
+    }
+    if (in_.fail()) {
+      if (got != static_cast<std::streamsize>(sizeof chunk) - 1) return Failed();
+      // The chunk is full and the line goes on.
+      line->append(chunk, static_cast<size_t>(got));
+      in_.clear();
+      if (static_cast<std::streamsize>(line->size()) > kMaxLineBytes) {
+        in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        line->clear();
+        return Failed();
+      }
+      continue;
+    }
+    // gcount counts the line feed, which getline does not store.
+    line->append(chunk, static_cast<size_t>(got - 1));
+    if (static_cast<std::streamsize>(line->size()) > kMaxLineBytes) {
+      line->clear();
+      return Failed();
+    }
+    line->push_back('\n');
     failures_in_a_row_ = 0;
     return Read::kLine;
   }
-  if (in_.fail()) {
-    if (got == kMaxLineBytes) {  // the line did not fit: skip the rest of it
-      in_.clear();
-      in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return Failed();
-  }
-  // gcount counts the line feed, which getline does not store.
-  line->assign(buf_.data(), static_cast<size_t>(got - 1));
-  line->push_back('\n');
-  failures_in_a_row_ = 0;
-  return Read::kLine;
 }
 
 InputMenuHandler::InputMenuHandler(Terminal* terminal)

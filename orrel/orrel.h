@@ -67,7 +67,6 @@ class Terminal {
   std::istream& in_;
   std::ostream& out_;
   int failures_in_a_row_ = 0;
-  std::vector<char> buf_;
 };
 
 // One node of a menu tree. A node without a Submenus list is a leaf; lists
