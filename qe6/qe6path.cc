@@ -49,6 +49,18 @@ std::string PathJoin(std::initializer_list<std::string_view> parts) {
   return PathClean(joined);
 }
 
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 Error ErrnoError(const std::string& op, const std::string& path) {
   return Error{op + " " + path + ": " + std::strerror(errno)};
 }

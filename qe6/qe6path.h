@@ -25,6 +25,10 @@ std::string PathJoin(std::initializer_list<std::string_view> parts);
 inline constexpr size_t kMaxFileBytes = 64 << 20;
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes = kMaxFileBytes);
 
+// Writes all of `text` to `fd`, retrying interrupted and short writes.
+// False on an error, with errno set.
+bool WriteAll(int fd, std::string_view text);
+
 // Describes the current errno for a failed operation on `path`.
 Error ErrnoError(const std::string& op, const std::string& path);
 

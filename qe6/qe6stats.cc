@@ -43,17 +43,8 @@ namespace {
 // cut back to `keep` bytes, so no half row stays behind.
 MaybeError WriteAndClose(int fd, const std::string& text, off_t keep,
                          const std::string& path) {
-  size_t done = 0;
   MaybeError err;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = ErrnoError("write", path);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, text)) err = ErrnoError("write", path);
   if (!err && fsync(fd) != 0) err = ErrnoError("sync", path);
   if (err && keep >= 0) (void)ftruncate(fd, keep);
   if (close(fd) != 0 && !err) err = ErrnoError("close", path);
