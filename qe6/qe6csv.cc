@@ -61,13 +61,7 @@ inline unsigned ByteMask(const char* p, char c) {
 // buffer always holds; what lies there is never reported.
 class SeparatorScanner {
  public:
-  SeparatorScanner(const char* p, const char* end) : end_(end) { Reset(p); }
-
-  // Restarts the scan at p.
-  void Reset(const char* p) {
-    block_ = p;
-    mask_ = Mask(p);
-  }
+  SeparatorScanner(const char* p, const char* end) : block_(p), end_(end), mask_(Mask(p)) {}
 
   // The first comma or quote not reported yet, or end.
   const char* Next() {

@@ -197,24 +197,17 @@ namespace {
 
 // The card id, result and duration of an answer row; false when the id or
 // the duration cannot be read (`*right` and `*duration` are set as far as
-// they were read).
+// they were read). Without `duration` the row is only checked.
 bool ReadAnswer(const RowView& row, int64_t* id, bool* right, Duration* duration) {
   static const int kId = FILE_HEADERS_TIME_TRIAL_RESULTS.at("character_id");
   static const int kResult = FILE_HEADERS_TIME_TRIAL_RESULTS.at("result");
   static const int kDuration = FILE_HEADERS_TIME_TRIAL_RESULTS.at("duration");
   if (!ParseInt64(row[kId], id)) return false;
+  if (duration == nullptr) return DurationTextIsValid(row[kDuration]);
   *right = row[kResult] == "1";
   auto [d, err] = ParseDuration(row[kDuration]);
   *duration = d;
   return !err;
-}
-
-// Whether ReadAnswer would succeed, checked cheaply for the common forms.
-bool AnswerIsReadable(const RowView& row, int64_t* id) {
-  static const int kId = FILE_HEADERS_TIME_TRIAL_RESULTS.at("character_id");
-  static const int kDuration = FILE_HEADERS_TIME_TRIAL_RESULTS.at("duration");
-  if (!ParseInt64(row[kId], id)) return false;
-  return DurationTextIsValid(row[kDuration]);
 }
 
 }  // namespace
@@ -362,21 +355,13 @@ class CardLookup {
   }
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  bool HasSet(std::string_view set) const {
-    for (const auto& entry : sets_) {
-      if (entry.first == set) return true;
-    }
-    return false;
-  }
-
-  // The card's place in the deck, or kNone.
-  size_t Find(std::string_view set, int64_t id) const {
+  // The places in the deck of the cards of `set`, by id (kNone where the
+  // deck has no such card); null for a set the deck does not hold.
+  const std::vector<size_t>* CardsOf(std::string_view set) const {
     for (const auto& [name, ids] : sets_) {
-      if (name != set) continue;
-      if (id < 0 || static_cast<uint64_t>(id) >= ids.size()) return kNone;
-      return ids[id];
+      if (name == set) return &ids;
     }
-    return kNone;
+    return nullptr;
   }
 
  private:
@@ -465,11 +450,9 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
     int64_t id;
     bool right = false;
     Duration duration = 0;
-    const bool card_of_set = lookup.HasSet(reader[kSet]);
+    const std::vector<size_t>* ids = lookup.CardsOf(reader[kSet]);
     // Rows of other sets are only checked; their values are never used.
-    const bool ok = card_of_set ? ReadAnswer(reader.fields(), &id, &right, &duration)
-                                : AnswerIsReadable(reader.fields(), &id);
-    if (!ok) {
+    if (!ReadAnswer(reader.fields(), &id, &right, ids ? &duration : nullptr)) {
       close(fd);
       err << "Parsing character id failed.\n";
       return Error{"cannot read the card id or the duration of an answer of session " +
@@ -482,8 +465,8 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
       started = true;
       run_id = session;
     }
-    if (!card_of_set) continue;
-    const size_t card = lookup.Find(reader[kSet], id);
+    if (ids == nullptr || id < 0 || static_cast<uint64_t>(id) >= ids->size()) continue;
+    const size_t card = (*ids)[id];
     if (card == CardLookup::kNone) continue;
     if (keyed && keyed->count(session)) {
       held.try_emplace(session, cards).first->second.Set(card, right, duration);

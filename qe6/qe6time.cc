@@ -137,6 +137,12 @@ std::string DurationText(Duration d) {
 
 namespace {
 
+// Whether the eight bytes of `eight` (read from text) are all ASCII digits.
+bool AreEightDigits(uint64_t eight) {
+  return ((eight & 0xF0F0F0F0F0F0F0F0) |
+          (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333;
+}
+
 // The common written forms, digits[.digits](s|ms) with at most 9 (for s)
 // or 6 (for ms) fraction digits, read exactly with integers alone. Anything
 // else is left to the general reader.
@@ -157,9 +163,7 @@ bool ParseDurationFast(std::string_view s, Duration* out) {
       // Eight digits at once: most fractions have nine.
       uint64_t eight;
       std::memcpy(&eight, p, 8);
-      if ((((eight & 0xF0F0F0F0F0F0F0F0) |
-            (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-           0x3333333333333333)) {
+      if (AreEightDigits(eight)) {
         eight -= 0x3030303030303030;
         eight = (eight * 10) + (eight >> 8);
         eight = (((eight & 0x000000FF000000FF) * 0x000F424000000064) +
@@ -276,15 +280,14 @@ Result<Duration> ParseDuration(std::string_view text) {
 }
 
 bool DurationTextIsValid(std::string_view s) {
-  // The most common written form, d.ddddddddds, checked without converting.
+  // The most common written form, d.ddddddddds, is checked without being
+  // converted: most rows a reader checks are never used.
   if (s.size() == 12 && s[1] == '.' && s[11] == 's' &&
       static_cast<unsigned char>(s[0] - '0') < 10 &&
       static_cast<unsigned char>(s[10] - '0') < 10) {
     uint64_t eight;
     std::memcpy(&eight, s.data() + 2, 8);
-    if (((eight & 0xF0F0F0F0F0F0F0F0) |
-         (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333)
-      return true;
+    if (AreEightDigits(eight)) return true;
   }
   return ParseDuration(s).ok();
 }
