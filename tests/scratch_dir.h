@@ -11,10 +11,20 @@
 #include <sstream>
 #include <string>
 
+// The content of a file, or "<missing>".
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return "<missing>";
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qe6-test-XXXXXX").string();
+  explicit ScratchDir(const char* prefix = "qe6-test") {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     path_ = mkdtemp(tmpl.data());
   }
   ~ScratchDir() {
@@ -34,13 +44,7 @@ class ScratchDir {
   }
 
   // The content of `relative`, or "<missing>".
-  std::string Read(const std::string& relative) const {
-    std::ifstream f(std::filesystem::path(path_) / relative, std::ios::binary);
-    if (!f) return "<missing>";
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadFile(path_ + "/" + relative); }
 
  private:
   std::string path_;

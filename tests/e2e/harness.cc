@@ -17,54 +17,24 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-TempHome::TempHome(bool make_share) {
-  std::string tmpl = (fs::temp_directory_path() / "qe6-e2e-XXXXXX").string();
-  path_ = mkdtemp(tmpl.data());
-  if (make_share) fs::create_directories(path_ + "/.local/share");
+TempHome::TempHome(bool make_share) : ScratchDir("qe6-e2e") {
+  if (make_share) fs::create_directories(path() + "/.local/share");
 }
 
 TempHome::~TempHome() {
   std::error_code ec;
   // Undo what tests did to provoke failures, so everything can go.
-  for (auto it = fs::recursive_directory_iterator(path_, ec);
+  for (auto it = fs::recursive_directory_iterator(path(), ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  fs::remove_all(path_, ec);
-}
-
-void TempHome::Write(const std::string& relative,
-                     const std::string& content) const {
-  fs::path p = fs::path(path_) / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << content;
-}
-
-std::string TempHome::Read(const std::string& relative) const {
-  std::ifstream f(fs::path(path_) / relative, std::ios::binary);
-  if (!f) return "<missing>";
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 bool TempHome::Exists(const std::string& relative) const {
   std::error_code ec;
-  return fs::exists(fs::path(path_) / relative, ec);
+  return fs::exists(fs::path(path()) / relative, ec);
 }
-
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 namespace {
 
@@ -113,8 +83,8 @@ RunResult Finish(pid_t pid, const std::string& io) {
     waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
-  run.out = Slurp(io + "/out");
-  run.err = Slurp(io + "/err");
+  run.out = ReadFile(io + "/out");
+  run.err = ReadFile(io + "/err");
   std::error_code ec;
   fs::remove_all(io, ec);
   return run;
@@ -138,7 +108,7 @@ RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
     if (!step.wait_for.empty()) {
       bool seen = false;
       for (int i = 0; i < 2000 && !seen; ++i) {
-        seen = Count(Slurp(io + "/out"), step.wait_for) >= static_cast<size_t>(step.count);
+        seen = Count(ReadFile(io + "/out"), step.wait_for) >= static_cast<size_t>(step.count);
         if (!seen) usleep(10000);
       }
       if (!seen) break;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -17,26 +19,16 @@ struct RunResult {
 };
 
 // A temporary home directory with .local/share (unless told otherwise),
-// removed with everything in it at the end of the test.
-class TempHome {
+// removed with everything in it at the end of the test; Write and Read take
+// paths relative to it.
+class TempHome : public ScratchDir {
  public:
   explicit TempHome(bool make_share = true);
   ~TempHome();
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
 
-  const std::string& path() const { return path_; }
   // ~/.local/share/qe6
-  std::string data_dir() const { return path_ + "/.local/share/qe6"; }
-
-  // Writes `content` to `relative` under the home, making directories.
-  void Write(const std::string& relative, const std::string& content) const;
-  // The file's content, or "<missing>".
-  std::string Read(const std::string& relative) const;
+  std::string data_dir() const { return path() + "/.local/share/qe6"; }
   bool Exists(const std::string& relative) const;
-
- private:
-  std::string path_;
 };
 
 // Runs qe6 with the environment HOME=<home> (none when `home` is null),
