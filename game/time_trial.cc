@@ -14,7 +14,7 @@ using qe6::RESULT_FORMAT;
 
 namespace {
 
-// Writes `line` with k = 5 down to 1, a second apart.
+// Writes before + k + after for k = 5 down to 1, a second apart.
 void CountDown(const char* before, const char* after, const World& world) {
   for (int k = 5; k >= 1; --k) {
     *world.out << before << k << after;
