@@ -106,6 +106,8 @@ Exit Program::StartUp() {
     *world.err << "Couldn't make the required statistics files. Exiting...\n";
     return EXIT_ERR_MAKE_STATS_FILES;
   }
+  // What a save or an append cut short left behind is set right first.
+  qe6::StatisticsRepairFiles(state, *world.err);
   // A file that cannot be loaded has said so and leaves its map empty.
   for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
                        qe6::STATS_LOAD_TIME_TRIAL}) {
@@ -166,25 +168,28 @@ Exit Program::MainLoop() {
   for (;;) {
     auto [callback_event, err] =
         menu_handler->ExecuteMenu(next_menu, qe6::PS1, /*returnControl=*/true);
-    if (err && err->Code == orrel::END_OF_INPUT) {
-      *world.out << "\n";
-      world.out->flush();
-      return 0;
-    }
+    if (err && err->Code == orrel::END_OF_INPUT) return EndOfInput();
     if (Exit status = Dispatch(callback_event, &next_menu)) return status;
   }
 }
 
+int Program::EndOfInput() {
+  *world.out << "\n";
+  world.out->flush();
+  // A script must be able to tell that a game was lost.
+  return save_failed ? EXIT_ERR_SAVE_GAME : 0;
+}
+
 Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
   if (menus.PRACTICE_SET_CALLBACKS.count(callback_event)) {
-    set_toggle(callback_event, menus, *menu_handler, state);
+    set_toggle(callback_event, menus, *menu_handler, state, *world.err);
     return std::nullopt;
   }
   if (menus.STATISTICS_SET_CALLBACKS.count(callback_event)) {
     return ViewSetStatistics(callback_event);
   }
   if (is_option_id(callback_event)) {
-    option_toggle(callback_event, *menu_handler, state);
+    option_toggle(callback_event, *menu_handler, state, *world.err);
     return std::nullopt;
   }
   switch (callback_event) {
@@ -219,18 +224,17 @@ Exit Program::PlayTimeTrial() {
   qe6::SessionT& session = state.Session;
   session.Game = APP_GAME_TIME_TRIAL;
   session.Start = world.clock->Now();
-  session.Id = ++last_session_id;
+  session.Id = -1;  // the save gives it the next free id, under its lock
   session.Taip = APP_SESS_CHAR;
   if (!game_time_trial(state, deck, world, terminal)) {
-    // The input ended mid-game: nothing of it is kept.
-    *world.out << "\n";
-    world.out->flush();
-    return 0;
+    return EndOfInput();  // mid-game: nothing of it is kept
   }
   session.End = world.clock->Now();
   qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
-  Exit status = save_statistics(state, *world.out);
+  Exit status = save_statistics(state, &last_session_id, *world.out, *world.err);
+  if (!status) save_failed = true;
   world.out->flush();
+  if (world.signals) world.signals->Release();  // held since the last answer
   return status;
 }
 
@@ -256,22 +260,31 @@ Exit Program::ViewSetStatistics(int64_t id) {
   return std::nullopt;
 }
 
-Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out) {
-  if (qe6::StatisticsWriteToFile(state, qe6::STATS_LOAD_SESSION)) {
-    out << "Error occurred writing session to file!\n";
-    return std::nullopt;  // back to the menu the game was started from
+Exit save_statistics(qe6::ApplicationStateT& state, int64_t* last_session_id,
+                     std::ostream& out, std::ostream& err) {
+  auto failure =
+      qe6::StatisticsSave(state, qe6::STATS_LOAD_TIME_TRIAL, *last_session_id, err);
+  if (!failure) {
+    *last_session_id = state.Session.Id;
+    out << "Statistics written to disk.\n";
+    return 0;
   }
-  if (qe6::StatisticsWriteToFile(state, qe6::STATS_LOAD_TIME_TRIAL)) {
-    out << "Error occurred writing game to file!\n";
-    return 1;
+  switch (failure->step) {
+    case qe6::SaveStep::kSessionIds:
+      out << "Every session id is taken: this game cannot be saved.\n";
+      return std::nullopt;
+    case qe6::SaveStep::kSession:
+      out << "Error occurred writing session to file!\n";
+      return std::nullopt;  // back to the menu the game was started from
+    case qe6::SaveStep::kGame:
+      out << "Error occurred writing game to file!\n";
+      return EXIT_ERR_SAVE_GAME;
+    case qe6::SaveStep::kResults:
+      // The message's spelling is the one players and scripts have seen.
+      out << "Error occured writing game results to file!\n";
+      return EXIT_ERR_SAVE_GAME;
   }
-  if (qe6::StatisticsWriteResultsToFile(state, qe6::STATS_LOAD_TIME_TRIAL)) {
-    // The message's spelling is the one players and scripts have seen.
-    out << "Error occured writing game results to file!\n";
-    return 1;
-  }
-  out << "Statistics written to disk.\n";
-  return 0;
+  return EXIT_ERR_SAVE_GAME;
 }
 
 }  // namespace qe6game

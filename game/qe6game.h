@@ -50,6 +50,7 @@ inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 15;
 
 // Exit statuses. DO NOT CHANGE THESE VALUES: scripts rely on them.
 inline constexpr int EXIT_ERR_HOME_DIR = 1;
+inline constexpr int EXIT_ERR_SAVE_GAME = 1;  // also: input ended after a failed save
 inline constexpr int EXIT_ERR_SETS_QUERY = 2;
 inline constexpr int EXIT_ERR_MAKE_STATS_FILES = 3;
 inline constexpr int EXIT_ERR_CREATE_STATS_SET = 4;
@@ -78,6 +79,22 @@ class SystemRandom : public Random {
   std::unique_ptr<Impl> impl_;
 };
 
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP), held while a
+// finished game is saved so that closing the window cannot lose it.
+class Signals {
+ public:
+  virtual ~Signals() = default;
+  virtual void Hold() = 0;
+  // Lets held signals go: one that arrived meanwhile ends the program now.
+  virtual void Release() = 0;
+};
+
+class SystemSignals : public Signals {
+ public:
+  void Hold() override;
+  void Release() override;
+};
+
 // Everything of the outside world the program touches.
 struct World {
   std::istream* in = nullptr;
@@ -86,6 +103,7 @@ struct World {
   qe6::Clock* clock = nullptr;
   qe6::Sleeper* sleeper = nullptr;
   Random* random = nullptr;
+  Signals* signals = nullptr;  // none: signals are never held
   std::optional<std::string> home;  // HOME; absent when unset
 };
 
@@ -127,11 +145,14 @@ void init_application_state(qe6::ApplicationStateT& state);
 // Cursor to the top-left corner, then erase the display: 7 bytes.
 void clear_screen(std::ostream& out);
 
-// Appends the session, the game and its answers to the statistics files.
-// Returns the status to end with (0 saved, 1 game or answers not written),
-// or none when the session row could not be written: the player is back in
-// the menu then.
-Exit save_statistics(const qe6::ApplicationStateT& state, std::ostream& out);
+// Appends the session, the game and its answers to the statistics files,
+// all or nothing, giving the session the next free id (after the newest of
+// the file and `*last_session_id`, which becomes the saved id). Returns the
+// status to end with (0 saved, EXIT_ERR_SAVE_GAME game or answers not
+// written), or none when nothing could be saved from the session row on:
+// the player is back in the menu then.
+Exit save_statistics(qe6::ApplicationStateT& state, int64_t* last_session_id,
+                     std::ostream& out, std::ostream& err);
 
 // One run of the program.
 class Program {
@@ -152,8 +173,11 @@ class Program {
   MenuTree menus;
   std::unique_ptr<orrel::OptionMenuHandler> menu_handler;
   int64_t last_session_id = -1;
+  bool save_failed = false;  // a game of this run could not be saved
 
  private:
+  // The input has ended: the status to end with.
+  int EndOfInput();
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
   // "play time trial": deck, session, game, report and save.

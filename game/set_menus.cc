@@ -3,6 +3,7 @@
 #include "game/settings.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6sets.h"
+#include "qe6/qe6text.h"
 
 namespace qe6game {
 
@@ -10,16 +11,17 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err) {
   auto [sets, error] = qe6::SetsLoadAvailable(qe6::PathJoin({state.DataDir, "sets/"}));
   if (error) {
-    err << "Couldn't load available sets! Do they exist?\n";
+    err << "Couldn't load available sets! Do they exist?\n"
+        << qe6::Printable(error->message) << "\n";
     return EXIT_ERR_SETS_QUERY;
   }
   for (auto& set : sets) {
     const int64_t id = menus.MENU_ID_MAX_DYNAMIC;
     auto enable = std::make_unique<orrel::OptionMenu>(orrel::OptionMenu{
-        .Id = id, .Title = "enable ~ " + set->Name + " ~",
+        .Id = id, .Title = "enable ~ " + qe6::Printable(set->Name) + " ~",
         .Submenus = std::nullopt, .Marked = false});
     auto view = std::make_unique<orrel::OptionMenu>(orrel::OptionMenu{
-        .Id = id + 1, .Title = "view " + set->Name + " ->",
+        .Id = id + 1, .Title = "view " + qe6::Printable(set->Name) + " ->",
         .Submenus = std::nullopt, .Marked = false});
     menus.MENU_PRACTICE.Submenus->push_back(enable.get());
     menus.MENU_STATS_TIME_TRIAL.Submenus->push_back(view.get());
@@ -49,13 +51,13 @@ void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
   }
 }
 
-void set_toggle(int64_t id, const MenuTree& menus,
-                orrel::OptionMenuHandler& handler, qe6::ApplicationStateT& state) {
+void set_toggle(int64_t id, const MenuTree& menus, orrel::OptionMenuHandler& handler,
+                qe6::ApplicationStateT& state, std::ostream& err) {
   qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
   (void)handler.ToggleMenu(id);
   set->Enabled = !set->Enabled;
   settings_mod_set(set->Name, set->Enabled, state.Settings);
-  (void)settings_to_file(state);  // a failed save is tried again next change
+  settings_save(state, err);  // a failed save is tried again next change
 }
 
 }  // namespace qe6game

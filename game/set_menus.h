@@ -22,8 +22,8 @@ void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
 
 // The enable entry `id` was chosen: flips the set, its mark and the
 // settings, and saves them.
-void set_toggle(int64_t id, const MenuTree& menus,
-                orrel::OptionMenuHandler& handler, qe6::ApplicationStateT& state);
+void set_toggle(int64_t id, const MenuTree& menus, orrel::OptionMenuHandler& handler,
+                qe6::ApplicationStateT& state, std::ostream& err);
 
 }  // namespace qe6game
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ostream>
 
 #include "game/qe6game.h"
 #include "qe6/qe6json.h"
@@ -99,14 +101,22 @@ bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings)
   return ok;
 }
 
-bool settings_to_file(const qe6::ApplicationStateT& state) {
+bool settings_to_file(qe6::ApplicationStateT& state) {
   const std::string path = qe6::PathJoin({state.DataDir, kSettingsFile});
-  const std::string tmp = path + ".tmp." + std::to_string(getpid());
-  const std::string text = settings_encode(state.Settings);
-  // A settings file is not a program: 0666 before the file-creation mask.
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (state.SettingsFileDamaged) {
+    // The damaged file may still hold what the player set: keep it.
+    const std::string bad = path + ".bad";
+    if (link(path.c_str(), bad.c_str()) != 0 && errno == EEXIST) {
+      (void)unlink(bad.c_str());
+      (void)link(path.c_str(), bad.c_str());
+    }
+    state.SettingsFileDamaged = false;
+  }
+  std::string tmp;
+  // Never a name that exists: nothing planted there can redirect the write.
+  int fd = qe6::CreateTempFileBeside(path, &tmp);
   if (fd < 0) return false;
-  bool ok = qe6::WriteAll(fd, text) && fsync(fd) == 0;
+  bool ok = qe6::WriteAll(fd, settings_encode(state.Settings)) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -114,25 +124,26 @@ bool settings_to_file(const qe6::ApplicationStateT& state) {
     return false;
   }
   // The rename is durable only once the directory itself is synchronised.
-  int dir = open(state.DataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  ok = fsync(dir) == 0;
-  close(dir);
-  return ok;
+  return qe6::SyncDirectory(state.DataDir);
+}
+
+void settings_save(qe6::ApplicationStateT& state, std::ostream& err) {
+  if (!settings_to_file(state)) {
+    err << "Couldn't save the settings to "
+        << qe6::PathJoin({state.DataDir, kSettingsFile}) << "!\n";
+  }
 }
 
 bool settings_from_file(qe6::ApplicationStateT& state) {
   const std::string path = qe6::PathJoin({state.DataDir, kSettingsFile});
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    close(fd);
-    (void)settings_to_file(state);  // the defaults; read back below
+  // A first run writes the defaults; an existing file is never touched here.
+  if (qe6::CreateFileWithContent(path, settings_encode(state.Settings))) {
+    state.SettingsFileDamaged = true;  // it may exist, unseen
+    return false;
   }
   auto [text, err] = qe6::ReadWholeFile(path);
-  if (err) return false;
-  return settings_decode(text, state.Settings);
+  state.SettingsFileDamaged = err || !settings_decode(text, state.Settings);
+  return !state.SettingsFileDamaged;
 }
 
 void settings_mod_set(const std::string& set, bool state,
@@ -156,7 +167,7 @@ bool is_option_id(int64_t id) {
 }
 
 void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state) {
+                   qe6::ApplicationStateT& state, std::ostream& err) {
   qe6::ApplicationSettingsT& s = state.Settings;
   (void)handler.ToggleMenu(id);  // the option entries are registered
   switch (id) {
@@ -180,7 +191,7 @@ void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
     default:
       return;
   }
-  (void)settings_to_file(state);  // a failed save is tried again next change
+  settings_save(state, err);  // a failed save is tried again next change
 }
 
 void restore_option_marks(orrel::OptionMenuHandler& handler,

@@ -4,6 +4,7 @@
 #ifndef GAME_SETTINGS_H_
 #define GAME_SETTINGS_H_
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,18 @@ std::string settings_encode(const qe6::ApplicationSettingsT& settings);
 bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings);
 
 // Replaces "settings.json" in the data directory whole: the text goes to a
-// temporary file that is synchronised and renamed over the old one, so a
-// failed save leaves the previous file intact. Returns false on any failure.
-bool settings_to_file(const qe6::ApplicationStateT& state);
+// new temporary file that is synchronised and renamed over the old one, so
+// a failed save leaves the previous file intact. A file that was damaged
+// when loaded is kept as "settings.json.bad" first. Returns false on any
+// failure.
+bool settings_to_file(qe6::ApplicationStateT& state);
 
-// Loads "settings.json", creating it with the current settings first when
-// it does not exist. Returns whether it was read and decoded without fault.
+// settings_to_file, saying on `err` when it failed.
+void settings_save(qe6::ApplicationStateT& state, std::ostream& err);
+
+// Loads "settings.json", creating it whole with the current settings first
+// when it does not exist. Returns whether it was read and decoded without
+// fault; when not, the file counts as damaged.
 bool settings_from_file(qe6::ApplicationStateT& state);
 
 // Adds `set` to the enabled list (when `state` is on and it is not listed)
@@ -38,7 +45,7 @@ void settings_mod_set(const std::string& set, bool state,
 // and the mark, then save).
 bool is_option_id(int64_t id);
 void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state);
+                   qe6::ApplicationStateT& state, std::ostream& err);
 
 // Marks the four option entries from the settings.
 void restore_option_marks(orrel::OptionMenuHandler& handler,

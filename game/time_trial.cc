@@ -6,6 +6,7 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6sets.h"
+#include "qe6/qe6text.h"
 
 namespace qe6game {
 
@@ -67,7 +68,7 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
                    std::to_string(trial.Failure) + clear + " / " +
                    std::to_string(size) + "\n";
     if (state.Settings.AsciiArt == 0) {
-      prompt.Text = "\t** " + card->Character + " **\n";
+      prompt.Text = "\t** " + qe6::Printable(card->Character) + " **\n";
     } else {
       const int64_t art_size = state.Settings.AsciiArt;
       const std::string art_dir = qe6::PathJoin({state.DataDir, "sets", card->Set});
@@ -77,12 +78,15 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
         auto it = store->find(art_size);
         if (it != store->end()) art = it->second;
       }
-      prompt.Text = "\n" + art + "\n";
+      prompt.Text = "\n" + qe6::Printable(art) + "\n";
     }
     prompt.RegexMatch = answer_pattern(*card);
 
     auto [answer, err] = handler->ExecuteMenu(0, qe6::PS1);
     if (err && err->Code == orrel::END_OF_INPUT) return false;
+    // The game is complete: from here until it is saved, closing the
+    // window must not lose it.
+    if (world.signals && &card == &set.back()) world.signals->Hold();
     result.Character = card;
     result.Duration = qe6::Sub(world.clock->Now(), start);
     result.Result = !err;
@@ -95,8 +99,9 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
       continue;
     }
     out << "\t" << RESULT_FORMAT.at(false) << "いいえ..." << clear
-        << "\nValid romaji for ** " << card->Character << " ** :\n";
-    for (const std::string& romaji : card->Valid) out << "\t" << romaji << "\n";
+        << "\nValid romaji for ** " << qe6::Printable(card->Character) << " ** :\n";
+    for (const std::string& romaji : card->Valid)
+      out << "\t" << qe6::Printable(romaji) << "\n";
     CountDown(" Try another one in ", " seconds...\r", world);
     clear_screen(out);
     out << "\n";

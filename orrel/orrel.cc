@@ -56,6 +56,9 @@ Terminal::Read Terminal::ReadLine(std::string* line) {
       line->clear();
       return Failed();
     }
+    // A line from a Windows file or terminal ends in CR LF: the CR is no
+    // part of the answer.
+    if (!line->empty() && line->back() == '\r') line->pop_back();
     line->push_back('\n');
     failures_in_a_row_ = 0;
     return Read::kLine;

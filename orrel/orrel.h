@@ -58,7 +58,8 @@ class Terminal {
 
   // Flushes the output, then reads one line up to and including its line
   // feed (the last line of the input may lack it). Bytes after the line stay
-  // in the stream for the next read. kFailed drops what was read of the line.
+  // in the stream for the next read; one CR before the line feed is
+  // dropped. kFailed drops what was read of the line.
   Read ReadLine(std::string* line);
 
  private:

@@ -80,6 +80,10 @@ class EventCollector {
 }  // namespace
 
 Result<std::vector<JsonEvent>> JsonEvents(std::string_view text) {
+  // The reader takes a NUL byte for the end of the text, which would let
+  // anything after it pass; JSON has no place for one.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return {.error = Error{"invalid JSON: a NUL byte at offset " + std::to_string(nul)}};
   std::vector<JsonEvent> events;
   EventCollector collector(&events);
   bool ok;

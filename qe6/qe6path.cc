@@ -1,6 +1,7 @@
 #include "qe6/qe6path.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,9 +66,86 @@ Error ErrnoError(const std::string& op, const std::string& path) {
   return Error{op + " " + path + ": " + std::strerror(errno)};
 }
 
+int OpenRegular(const std::string& path, int flags, std::string* refusal) {
+  if (refusal) refusal->clear();
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) return fd;
+  close(fd);
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (refusal) *refusal = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+  return -1;
+}
+
+int CreateTempFileBeside(const std::string& path, std::string* temp) {
+  std::string name = path + ".tmp.XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // mkostemp makes 0600; these are the player's files, made like any other.
+  const mode_t mask = umask(0);
+  umask(mask);
+  (void)fchmod(fd, 0666 & ~mask);
+  *temp = std::move(name);
+  return fd;
+}
+
+bool SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+MaybeError CreateFileWithContent(const std::string& path, std::string_view content) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return std::nullopt;  // whatever it holds
+  if (errno != ENOENT) return ErrnoError("stat", path);
+  std::string temp;
+  int fd = CreateTempFileBeside(path, &temp);
+  if (fd < 0) return ErrnoError("create", path);
+  bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    MaybeError err = ErrnoError("write", path);
+    unlink(temp.c_str());
+    return err;
+  }
+  // link never replaces a name, unlike rename; where hard links are not
+  // supported, a rename that refuses to replace does the same.
+  int linked = link(temp.c_str(), path.c_str());
+  if (linked != 0 && errno != EEXIST)
+    linked = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  const int saved = errno;
+  unlink(temp.c_str());
+  if (linked != 0 && saved != EEXIST) {
+    errno = saved;
+    return ErrnoError("create", path);
+  }
+  if (linked != 0) {
+    // Someone else made it meanwhile, or a dangling link holds the name.
+    if (stat(path.c_str(), &st) != 0) return ErrnoError("create", path);
+    return std::nullopt;
+  }
+  const size_t slash = path.rfind('/');
+  (void)SyncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+  return std::nullopt;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {.error = ErrnoError("open", path)};
+  std::string refusal;
+  int fd = OpenRegular(path, O_RDONLY, &refusal);
+  if (fd < 0) {
+    if (!refusal.empty()) return {.error = Error{"read " + path + ": " + refusal}};
+    return {.error = ErrnoError("open", path)};
+  }
   std::string data;
   char buf[1 << 16];
   for (;;) {

@@ -25,6 +25,29 @@ std::string PathJoin(std::initializer_list<std::string_view> parts);
 inline constexpr size_t kMaxFileBytes = 64 << 20;
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes = kMaxFileBytes);
 
+// Opens `path` with `flags` (plus O_NONBLOCK and O_CLOEXEC, so that a FIFO
+// or a device in its place cannot make the open wait) and refuses what is
+// not a regular file: a FIFO, a device or a directory could hang a reader or
+// never end. On failure errno is set and `*refusal` (when not null) holds
+// why a file that opened was refused ("Is a directory", "not a regular
+// file"), or is empty when the open itself failed.
+int OpenRegular(const std::string& path, int flags, std::string* refusal = nullptr);
+
+// Creates `path` holding `content`, or does nothing when something exists
+// there already. The content goes to a temporary file first, synchronised,
+// then linked into place, so no reader ever sees a part of it and a name
+// that exists (even a dangling symbolic link) is never written through.
+// An error when the file could not be made, or a dangling link is there.
+MaybeError CreateFileWithContent(const std::string& path, std::string_view content);
+
+// A new, empty temporary file beside `path` (its name with a random
+// suffix), opened for writing with mode 0666 before the umask; never a name
+// that exists. The name goes to `*temp`. -1 with errno on failure.
+int CreateTempFileBeside(const std::string& path, std::string* temp);
+
+// Synchronises the directory `dir`, so that names made or removed in it last.
+bool SyncDirectory(const std::string& dir);
+
 // Writes all of `text` to `fd`, retrying interrupted and short writes.
 // False on an error, with errno set.
 bool WriteAll(int fd, std::string_view text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
+#include "qe6/qe6save.h"
 #include "qe6/qe6table.h"
 #include "qe6/qe6text.h"
 
@@ -38,24 +40,20 @@ const std::map<std::string, const ColumnMap*> ENSURE_FILES = {
 
 namespace {
 
-// Writes everything, synchronises and closes; on any failure the file is
-// cut back to `keep` bytes, so no half row stays behind.
-MaybeError WriteAndClose(int fd, const std::string& text, off_t keep,
-                         const std::string& path) {
-  MaybeError err;
-  if (!WriteAll(fd, text)) err = ErrnoError("write", path);
-  if (!err && fsync(fd) != 0) err = ErrnoError("sync", path);
-  if (err && keep >= 0) (void)ftruncate(fd, keep);
-  if (close(fd) != 0 && !err) err = ErrnoError("close", path);
-  return err;
-}
-
-MaybeError AppendRows(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoError("open", path);
-  struct stat st;
-  const off_t keep = fstat(fd, &st) == 0 ? st.st_size : -1;
-  return WriteAndClose(fd, text, keep, path);
+// Opens a statistics file for reading. A file that cannot be opened, or is
+// not a regular file, has its message on `err` and gives -1 and `*error`.
+int OpenForReading(const std::string& path, std::ostream& err, MaybeError* error) {
+  std::string refusal;
+  int fd = OpenRegular(path, O_RDONLY, &refusal);
+  if (fd >= 0) return fd;
+  if (refusal.empty()) {
+    err << "Session statistics file not found.\n";
+    *error = ErrnoError("open", path);
+  } else {
+    *error = Error{"read error: " + refusal};
+    err << "CSV parse error occured for " << path << " - " << (*error)->message << "\n";
+  }
+  return -1;
 }
 
 const ColumnMap* ColumnsOf(int64_t load) {
@@ -220,19 +218,12 @@ int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView
 
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
   for (const auto& [name, columns] : ENSURE_FILES) {
-    const std::string path = PathJoin({state.DataDir, name});
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) continue;  // whatever it holds
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrnoError("create", path);
+    // Made whole with its header, so that no start cut short can leave a
+    // file whose first row would be taken for the header.
     std::string header;
     CsvAppendRow(HeaderRow(*columns), &header);
-    // A file left without its header would take the first appended row
-    // for one: a failed header write removes the file again.
-    if (MaybeError err = WriteAndClose(fd, header, -1, path)) {
-      unlink(path.c_str());
+    if (MaybeError err = CreateFileWithContent(PathJoin({state.DataDir, name}), header))
       return err;
-    }
   }
   return std::nullopt;
 }
@@ -242,11 +233,9 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   const ColumnMap* columns = ColumnsOf(load);
   if (columns == nullptr) return std::nullopt;
   const std::string path = PathJoin({state.DataDir, FileOf(load)});
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err << "Session statistics file not found.\n";
-    return ErrnoError("open", path);
-  }
+  MaybeError open_error;
+  int fd = OpenForReading(path, err, &open_error);
+  if (fd < 0) return open_error;
   // Only the newest `limit` rows can be loaded. The whole file is read and
   // checked first, keeping only where those rows start; then they, which
   // end the file, are read again and kept.
@@ -303,23 +292,22 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   return std::nullopt;
 }
 
-MaybeError StatisticsWriteToFile(const ApplicationStateT& state, int64_t load) {
+std::string StatisticsRowText(const ApplicationStateT& state, int64_t load) {
   Row row;
   switch (load) {
     case STATS_LOAD_SESSION: row = statistics_session_to_row(state.Session); break;
     case STATS_LOAD_TIME_TRIAL: row = statistics_time_trial_to_row(state.TimeTrial); break;
     case STATS_LOAD_AFTER_IMAGE: row = statistics_after_image_to_row(state.AfterImage); break;
-    default: return std::nullopt;
+    default: return "";
   }
   std::string text;
   CsvAppendRow(row, &text);
-  return AppendRows(PathJoin({state.DataDir, FileOf(load)}), text);
+  return text;
 }
 
-MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t game) {
-  if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
+std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game) {
+  if (game != STATS_LOAD_TIME_TRIAL) return "";
   const TimeTrialT& trial = state.TimeTrial;
-  if (trial.Results.empty()) return std::nullopt;
   // Any order would do; set and card order keeps the file easy to read.
   std::vector<const TimeTrialResultT*> results;
   for (const auto& [card, result] : trial.Results) results.push_back(&result);
@@ -331,7 +319,56 @@ MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t 
   std::string text;
   for (const TimeTrialResultT* r : results)
     CsvAppendRow(statistics_time_trial_result_to_row(trial, *r), &text);
-  return AppendRows(PathJoin({state.DataDir, kTimeTrialResultsFile}), text);
+  return text;
+}
+
+namespace {
+
+constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep::kResults};
+
+std::vector<std::string> AllFileNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, columns] : ENSURE_FILES) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err) {
+  StatisticsLock lock(state.DataDir);
+  if (lock.held()) StatisticsRepair(state.DataDir, AllFileNames(), err);
+}
+
+std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
+                                          int64_t newest_known, std::ostream& err) {
+  if (game != STATS_LOAD_TIME_TRIAL && game != STATS_LOAD_AFTER_IMAGE)
+    return SaveFailure{SaveStep::kGame, Error{"no such game"}};
+  StatisticsLock lock(state.DataDir);
+  if (!lock.held()) {
+    return SaveFailure{SaveStep::kSession,
+                       ErrnoError("lock", PathJoin({state.DataDir, kLockFile}))};
+  }
+  StatisticsRepair(state.DataDir, AllFileNames(), err);
+  const int64_t newest = std::max(
+      newest_known, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile})));
+  if (newest == std::numeric_limits<int64_t>::max())
+    return SaveFailure{SaveStep::kSessionIds, Error{"every session id is taken"}};
+  const int64_t id = newest + 1;
+  state.Session.Id = id;
+  state.TimeTrial.Session = id;
+  state.AfterImage.session = id;
+  if (MaybeError e = StatisticsEnsureNeededFiles(state))
+    return SaveFailure{SaveStep::kSession, *e};
+
+  // In the order of the steps: a failure names its step by its place.
+  const std::vector<StatisticsAppend> parts = {
+      {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)},
+      {FileOf(game), StatisticsRowText(state, game)},
+      {kTimeTrialResultsFile, StatisticsResultsText(state, game)},
+  };
+  if (auto failure = StatisticsAppendAll(state.DataDir, parts))
+    return SaveFailure{kSaveSteps[failure->part], failure->error};
+  return std::nullopt;
 }
 
 namespace {
@@ -424,11 +461,9 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
                        const std::unordered_set<int64_t>* keyed,
                        std::unordered_set<int64_t>* reappeared,
                        std::vector<Accumulator>* totals, std::ostream& err) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err << "Session statistics file not found.\n";
-    return ErrnoError("open", path);
-  }
+  MaybeError open_error;
+  int fd = OpenForReading(path, err, &open_error);
+  if (fd < 0) return open_error;
   static const size_t kColumns = FILE_HEADERS_TIME_TRIAL_RESULTS.size();
   static const int kSession = FILE_HEADERS_TIME_TRIAL_RESULTS.at("session_id");
   static const int kSet = FILE_HEADERS_TIME_TRIAL_RESULTS.at("set");
@@ -453,10 +488,18 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
     const std::vector<size_t>* ids = lookup.CardsOf(reader[kSet]);
     // Rows of other sets are only checked; their values are never used.
     if (!ReadAnswer(reader.fields(), &id, &right, ids ? &duration : nullptr)) {
+      // The file is still read to its end: a CSV fault further on is the
+      // one to report.
+      while (reader.Next()) {
+      }
       close(fd);
-      err << "Parsing character id failed.\n";
-      return Error{"cannot read the card id or the duration of an answer of session " +
-                   std::to_string(session)};
+      fd = -1;
+      if (!reader.error()) {
+        err << "Parsing character id failed.\n";
+        return Error{"cannot read the card id or the duration of an answer of session " +
+                     std::to_string(session)};
+      }
+      break;
     }
     if (!started || session != run_id) {
       run.FoldInto(totals);
@@ -474,7 +517,7 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
       run.Set(card, right, duration);
     }
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   if (reader.error()) {
     err << "CSV parse error occured for " << path << " - " << reader.error()->message
         << "\n";
@@ -546,7 +589,7 @@ void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
   TextTable table({"character", "avg. time", "best time", "worst time"});
   for (const TimeTrialTotalT* t : sorted) {
     table.AddRow({c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " +
-                      t->character->Character + " " + c.at("RED_BOLD") + "**" + c.at("CLEAR"),
+                      Printable(t->character->Character) + " " + c.at("RED_BOLD") + "**" + c.at("CLEAR"),
                   c.at("BLUE") + "avg. time:" + c.at("WHITE") + " " + DurationText(t->avg) +
                       c.at("CLEAR"),
                   c.at("GREEN") + "best time:" + c.at("WHITE") + " " + DurationText(t->best) +
@@ -554,9 +597,10 @@ void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
                   c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " " +
                       DurationText(t->worst) + c.at("CLEAR")});
   }
-  out << table.Render() << "Your best character is " << sorted.front()->character->Character
+  out << table.Render() << "Your best character is "
+      << Printable(sorted.front()->character->Character)
       << " with at an average of " << DurationText(sorted.front()->avg) << ".\n"
-      << "Your worst character is " << sorted.back()->character->Character
+      << "Your worst character is " << Printable(sorted.back()->character->Character)
       << " with an average of " << DurationText(sorted.back()->avg) << ".\n";
 }
 
@@ -575,15 +619,15 @@ void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
             [](const auto* a, const auto* b) { return a->Duration < b->Duration; });
   for (const TimeTrialResultT* r : results) {
     // No reset at the end: the colour stays in force after the line.
-    text += "\t" + RESULT_FORMAT.at(r->Result) + r->Character->Character + " - " +
-            r->Input + " - " + DurationText(r->Duration) + "\n";
+    text += "\t" + RESULT_FORMAT.at(r->Result) + Printable(r->Character->Character) +
+            " - " + Printable(r->Input) + " - " + DurationText(r->Duration) + "\n";
   }
   if (!results.empty()) {
     text += "The fastest character for you to recognise was " +
-            results.front()->Character->Character + " at " +
+            Printable(results.front()->Character->Character) + " at " +
             DurationText(results.front()->Duration) + ".\n";
     text += "The slowest character for you to recognise was " +
-            results.back()->Character->Character + " at " +
+            Printable(results.back()->Character->Character) + " at " +
             DurationText(results.back()->Duration) + ".\n";
   }
   out << text;

@@ -67,8 +67,10 @@ bool statistics_after_image_from_row(AfterImageT& container, const RowView& row)
 int64_t statistics_time_trial_result_from_row(TimeTrialResultT& container,
                                               const RowView& row);
 
-// Creates every missing file with its header row. Fails at the first file
-// that cannot be made, or whose header cannot be written.
+// Creates every missing file with its header row, each whole or not at all;
+// a file that exists is never touched. Fails at the first file that cannot
+// be made, whose header cannot be written, or whose state cannot be known
+// (any error but "does not exist", or a dangling symbolic link).
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 
 // Loads the records of the last `limit` rows of the selected file into the
@@ -78,14 +80,41 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               std::ostream& out, std::ostream& err);
 
-// Appends the row of the state's current Session, TimeTrial or AfterImage,
-// synchronised to storage. A failed write leaves the file as it was.
-MaybeError StatisticsWriteToFile(const ApplicationStateT& state, int64_t load);
+// The row of the state's current Session, TimeTrial or AfterImage as CSV
+// text; "" for another selector.
+std::string StatisticsRowText(const ApplicationStateT& state, int64_t load);
 
-// Appends one row per answer of the state's TimeTrial (with
-// STATS_LOAD_TIME_TRIAL; other selectors write nothing), the same way. No
-// answers: the file is not opened.
-MaybeError StatisticsWriteResultsToFile(const ApplicationStateT& state, int64_t game);
+// One row per answer of the state's TimeTrial (with STATS_LOAD_TIME_TRIAL;
+// other selectors have no answers), sorted by set and card id.
+std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game);
+
+// The step of a save that failed.
+enum class SaveStep {
+  kSessionIds,  // every id up to INT64_MAX is taken: nothing was saved
+  kSession,     // nothing was saved
+  kGame,        // nothing was saved
+  kResults,     // nothing was saved
+};
+struct SaveFailure {
+  SaveStep step;
+  Error error;
+};
+
+// Saves the state's finished session: its row, the row of its game
+// (`game` selects the time trial or after image record) and a time trial's
+// answers, all or nothing, under the lock of the statistics files (see
+// qe6save.h). The session takes the id after the newest one of the
+// sessions file as it is then and after `newest_known`, so that games saved
+// by several qe6 at once never share an id; the id is written into the
+// state's Session and game record. Files missing by then are made again
+// with their header. Repairs go to `err`.
+std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
+                                          int64_t newest_known, std::ostream& err);
+
+// Under the lock of the statistics files: finishes what a save or an append
+// that was cut short left behind (see StatisticsRepair). Nothing when the
+// lock cannot be had, as in a read-only directory.
+void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err);
 
 // Reads every answer of "results_time_trial.csv" (with STATS_LOAD_TIME_TRIAL)
 // and totals the right answers of the cards of `set`, matched by set name and

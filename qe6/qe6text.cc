@@ -46,6 +46,35 @@ bool IsUnicodeSpace(uint32_t r) {
   }
 }
 
+std::string Printable(std::string_view s) {
+  std::string out;
+  size_t done = 0;  // s[0, done) is in out, or all of it is fine so far
+  bool changed = false;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = 1;
+    bool harmful;
+    if (c < 0x80) {
+      harmful = (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F;
+    } else {
+      uint32_t rune;
+      len = DecodeRune(s, i, &rune);
+      harmful = (rune == kRuneError && len == 1) || (rune >= 0x80 && rune <= 0x9F);
+    }
+    if (harmful) {
+      if (!changed) out.reserve(s.size() + 8);
+      changed = true;
+      out.append(s.substr(done, i - done));
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      done = i + len;
+    }
+    i += len;
+  }
+  if (!changed) return std::string(s);
+  out.append(s.substr(done));
+  return out;
+}
+
 size_t CodePointCount(std::string_view s) {
   size_t count = 0;
   uint32_t r;

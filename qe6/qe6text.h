@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qe6 {
@@ -21,6 +22,12 @@ bool IsUnicodeSpace(uint32_t rune);
 
 // Number of code points; every invalid byte counts as one.
 size_t CodePointCount(std::string_view s);
+
+// `s` as it is safe to print: text from a file or an answer must not be
+// able to drive the terminal, so control characters (C0 but line feed and
+// tab, DEL and C1) and bytes that are not UTF-8 are shown as U+FFFD.
+// Everything else, kana and romaji among it, stays byte for byte.
+std::string Printable(std::string_view s);
 
 // Reads an optional + or - and decimal digits only (leading zeros allowed)
 // into a signed 64-bit integer. On failure `*value` holds what the failed

@@ -111,6 +111,9 @@ struct ApplicationStateT {
   int64_t Game = 0;
   std::string DataDir;
   ApplicationSettingsT Settings;
+  // settings.json could not be read whole: it is kept as settings.json.bad
+  // before a save first replaces it, so that nothing of it is lost.
+  bool SettingsFileDamaged = false;
   SessionT Session;
   AfterImageT AfterImage;
   TimeTrialT TimeTrial;

@@ -91,16 +91,29 @@ TEST(StartUpTest, NoHomeDirectory) {
 }
 
 TEST(StartUpTest, SetsCannotBeDiscovered) {
+  const std::string kParse = "[json.exception.parse_error.101] parse error at line 1, column ";
   struct Case {
     const char* name;
     const char* file;  // nullptr: no sets directory
-    const char* text;
+    std::string text;
+    std::string reason;  // the second line, after the sets directory's path
   } cases[] = {
-      {"missing directory", nullptr, ""},
-      {"malformed file", "bad.json", "{\"a\": ["},
-      {"wrong type", "bad.json", "{\"a\": [{\"valid\": \"ka\"}]}"},
-      {"empty file", "bad.json", ""},
-      {"directory named like a set file", "dir.json/x", ""},
+      {"missing directory", nullptr, "", ": No such file or directory"},
+      {"malformed file", "bad.json", "{\"a\": [",
+       "/bad.json: " + kParse +
+           "8: syntax error while parsing value - unexpected end of input; expected '[', '{', "
+           "or a literal"},
+      {"wrong type", "bad.json", "{\"a\": [{\"valid\": \"ka\"}]}",
+       "/bad.json: cannot read a JSON string as valid in card 0 of set \"a\""},
+      {"empty file", "bad.json", "",
+       "/bad.json: " + kParse +
+           "1: syntax error while parsing value - unexpected end of input; expected '[', '{', "
+           "or a literal"},
+      {"a NUL after the object", "bad.json", std::string("{\"a\": []}\0{", 11),
+       "/bad.json: invalid JSON: a NUL byte at offset 9"},
+      {"directory named like a set file", "dir.json/x", "", "/dir.json: Is a directory"},
+      {"set file shown harmlessly", "bad.json", "{\"\\u001b]0;x\\u0007\": 1}",
+       "/bad.json: cannot read a JSON number as the cards of set \"\xEF\xBF\xBD]0;x\xEF\xBF\xBD\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +123,12 @@ TEST(StartUpTest, SetsCannotBeDiscovered) {
     if (c.file) home.Write(std::string(".local/share/qe6/sets/") + c.file, c.text);
     RunResult run = RunQe6(home.path().c_str(), "");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n");
+    const std::string sets = home.data_dir() + "/sets";
+    const std::string where = c.file ? (c.reason.find("Is a dir") != std::string::npos
+                                            ? "read " + sets
+                                            : sets)
+                                     : "open directory " + sets;
+    EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n" + where + c.reason + "\n");
     EXPECT_EQ(run.out.find("~~~"), std::string::npos);
   }
 }

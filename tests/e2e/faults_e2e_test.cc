@@ -98,12 +98,11 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
   struct Case {
     const char* file;
     const char* message;
-    int status;
-    bool session_written;
+    bool back_to_menu;
   } cases[] = {
-      {"sessions.csv", "Error occurred writing session to file!\n", 0, false},
-      {"game_time_trial.csv", "Error occurred writing game to file!\n", 1, true},
-      {"results_time_trial.csv", "Error occured writing game results to file!\n", 1, true},
+      {"sessions.csv", "Error occurred writing session to file!\n", true},
+      {"game_time_trial.csv", "Error occurred writing game to file!\n", false},
+      {"results_time_trial.csv", "Error occured writing game results to file!\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -115,24 +114,22 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
     home_.Write(kDir + "results_time_trial.csv", kAnswers);
     LinkToFull(c.file);
     RunResult run = Run(kPlay);
-    EXPECT_EQ(run.status, c.status);
+    // Ended by the save, or by the input after it: a game was lost.
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(std::string("Session Stats:")), std::string::npos);
     EXPECT_EQ(run.out.find("Statistics written to disk."), std::string::npos);
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
-    if (c.status == 0) {
+    if (c.back_to_menu) {
       // The session was not saved: the player is back in the practice menu.
       EXPECT_EQ(run.out.substr(run.out.rfind(c.message)).find("~~~ play a game! menu ~~~"),
                 std::string(c.message).size() + 4);
     }
-    // What was on disk is all still there; a row is added only when whole.
+    // A save is all or nothing: the other files are as they were.
     if (std::string(c.file) != "sessions.csv") {
-      const std::string sessions = home_.Read(kDir + "sessions.csv");
-      EXPECT_EQ(sessions.rfind(kSessions, 0), 0u);
-      EXPECT_EQ(sessions.size() > kSessions.size(), c.session_written);
-      EXPECT_EQ(sessions.back(), '\n');
+      EXPECT_EQ(home_.Read(kDir + "sessions.csv"), kSessions);
     }
     if (std::string(c.file) != "game_time_trial.csv") {
-      EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv").rfind(kGames, 0), 0u);
+      EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames);
     }
     if (std::string(c.file) != "results_time_trial.csv") {
       EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
@@ -144,7 +141,7 @@ TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
   fs::remove(home_.data_dir() + "/sessions.csv");
   fs::create_directory(home_.data_dir() + "/sessions.csv");
   RunResult run = Run(kPlay);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // the input ended after a failed save
   EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
                          "/sessions.csv - read error: Is a directory\n");
   EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
@@ -158,13 +155,14 @@ TEST_F(FaultTest, SetsDirectoryThatIsAFile) {
   const auto before = Snapshot();
   RunResult run = Run("");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n");
+  EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\nopen directory " +
+                         home_.data_dir() + "/sets: Not a directory\n");
   EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
   // Once the game has started, the answers file is deleted and the
-  // sessions file emptied: the save makes a new answers file, without a
+  // sessions file emptied: the save makes a new answers file with its
   // header, and the session row becomes the first line of its file.
   RunResult run = RunQe6Scripted(
       home_.path().c_str(),
@@ -180,7 +178,11 @@ TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos);
   const std::string answers = home_.Read(kDir + "results_time_trial.csv");
-  EXPECT_EQ(answers.rfind("0.0.1,5,0,kana,1,", 0), 0u) << answers;
+  EXPECT_EQ(answers.rfind("program_vers,session_id,character_id,set,result,duration\n"
+                          "0.0.1,5,0,kana,1,",
+                          0),
+            0u)
+      << answers;
   EXPECT_EQ(home_.Read(kDir + "sessions.csv").rfind("0.0.1,5,0,0,0,", 0), 0u);
   EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,1,0,1\n");
 }
@@ -206,10 +208,10 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
     fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
-  // Switch advanced cards on (the save fails quietly), then play.
+  // Switch advanced cards on (the save fails, and says so), then play.
   RunResult run = Run("0\n3\n1\nka\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);  // the input ended after a failed save
+  EXPECT_EQ(run.err, "Couldn't save the settings to " + dir + "/settings.json!\n");
   EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
   EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);

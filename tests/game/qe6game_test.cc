@@ -150,18 +150,41 @@ TEST(SaveStatisticsTest, EachStepAndItsOutcome) {
     init_application_state(state);
     state.DataDir = dir;
     ASSERT_FALSE(qe6::StatisticsEnsureNeededFiles(state));
+    const std::string sessions = scratch.Read("sessions.csv");
     if (c.full) {
       fs::remove(dir + "/" + c.full);
       fs::create_symlink("/dev/full", dir + "/" + c.full);
     }
     auto card = std::make_shared<qe6::FlashCardT>();
-    state.Session.Id = 4;
-    state.TimeTrial.Session = 4;
     state.TimeTrial.Results[card.get()] = {card, "a", true, qe6::kSecond};
-    std::ostringstream out;
-    EXPECT_EQ(save_statistics(state, out), c.status);
+    int64_t last_id = 3;
+    std::ostringstream out, err;
+    EXPECT_EQ(save_statistics(state, &last_id, out, err), c.status);
     EXPECT_EQ(out.str(), c.out);
+    // Saved under the next id, or not at all.
+    EXPECT_EQ(last_id, c.full ? 3 : 4);
+    if (c.full && std::string(c.full) != "sessions.csv") {
+      EXPECT_EQ(scratch.Read("sessions.csv"), sessions);
+    }
   }
+}
+
+TEST(SaveStatisticsTest, NoIdLeftAfterTheLargest) {
+  ScratchDir scratch;
+  qe6::ApplicationStateT state;
+  init_application_state(state);
+  state.DataDir = scratch.path();
+  ASSERT_FALSE(qe6::StatisticsEnsureNeededFiles(state));
+  const std::string sessions =
+      scratch.Read("sessions.csv") +
+      "0.0.1,9223372036854775807,0,0,0,2026-03-01 18:07:00 +0000 UTC,"
+      "2026-03-01 18:08:00 +0000 UTC\n";
+  scratch.Write("sessions.csv", sessions);
+  int64_t last_id = -1;
+  std::ostringstream out, err;
+  EXPECT_EQ(save_statistics(state, &last_id, out, err), std::nullopt);
+  EXPECT_EQ(out.str(), "Every session id is taken: this game cannot be saved.\n");
+  EXPECT_EQ(scratch.Read("sessions.csv"), sessions);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "game/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,31 +129,70 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaults) {
   EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "settings.json");
 }
 
-TEST_F(SettingsFileTest, DamagedFileStaysUntilTheNextChange) {
-  Write("{\"advanced\": tru");
+TEST_F(SettingsFileTest, DamagedFileIsKeptAsBadAtTheNextChange) {
+  const std::string damaged = "{\"advanced\": true, \"enabled_sets\": [\"kana\"], \"x\": tru";
+  Write(damaged);
   EXPECT_FALSE(settings_from_file(state_));
   EXPECT_FALSE(state_.Settings.Advanced);
-  EXPECT_EQ(Read(), "{\"advanced\": tru");
+  EXPECT_EQ(Read(), damaged);
+  state_.Settings.AsciiArt = 32;
+  EXPECT_TRUE(settings_to_file(state_));
+  EXPECT_EQ(ReadFile(dir_ + "/settings.json.bad"), damaged);
+  EXPECT_NE(Read().find("\"ascii_art\":32"), std::string::npos);
+  // Only the damaged file is kept: later saves leave the copy alone.
+  EXPECT_TRUE(settings_to_file(state_));
+  EXPECT_EQ(ReadFile(dir_ + "/settings.json.bad"), damaged);
+
   Write(std::string(500, ' ') + "{\"ascii_art\": 7, \"extra\": 1}");
+  fs::remove(dir_ + "/settings.json.bad");
   EXPECT_TRUE(settings_from_file(state_));
   EXPECT_EQ(state_.Settings.AsciiArt, 7);
   EXPECT_TRUE(settings_to_file(state_));
   EXPECT_EQ(Read(),
             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":"
             "false,\"ascii_art\":7,\"enabled_sets\":null}");
+  EXPECT_FALSE(fs::exists(dir_ + "/settings.json.bad"));
 }
 
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
   Write(kDefaults);
-  // The temporary file cannot be made where a directory stands (not even
-  // by root, unlike a read-only directory).
-  const std::string tmp = dir_ + "/settings.json.tmp." + std::to_string(getpid());
-  fs::create_directory(tmp);
+  // A file-size limit cuts the write short, as a full disk would.
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit, limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  limit = old_limit;
+  limit.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   state_.Settings.Advanced = true;
-  EXPECT_FALSE(settings_to_file(state_));
+  const bool saved = settings_to_file(state_);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_FALSE(saved);
   EXPECT_EQ(Read(), kDefaults);
-  fs::remove(tmp);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  std::ostringstream err;
+  state_.DataDir = dir_ + "/missing";
+  settings_save(state_, err);
+  EXPECT_EQ(err.str(), "Couldn't save the settings to " + dir_ + "/missing/settings.json!\n");
+}
+
+TEST_F(SettingsFileTest, APlantedLinkDoesNotRedirectTheSave) {
+  Write(kDefaults);
+  ScratchDir outside;
+  outside.Write("target", "untouched");
+  for (const std::string& name : {"settings.json.tmp." + std::to_string(getpid()),
+                                  std::string("settings.json.tmp")}) {
+    fs::create_symlink(outside.path() + "/target", dir_ + "/" + name);
+  }
+  state_.Settings.Advanced = true;
+  EXPECT_TRUE(settings_to_file(state_));
+  EXPECT_EQ(outside.Read("target"), "untouched");
+  EXPECT_NE(Read().find("\"advanced\":true"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, ANulByteDoesNotEndTheText) {
+  Write(std::string("{\"advanced\":true}\0garbage", 25));
+  EXPECT_FALSE(settings_from_file(state_));
 }
 
 TEST_F(SettingsFileTest, MissingDirectoryFailsQuietly) {
@@ -205,7 +246,7 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
 
   // Switching one of two same-named sets off drops the name; the other
   // stays on for the run.
-  set_toggle(17, menus, *handler, state_);
+  set_toggle(17, menus, *handler, state_, err);
   EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
   EXPECT_FALSE(practice[5]->Marked);
   EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
@@ -217,7 +258,8 @@ TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {
   MenuTree menus;
   std::ostringstream err;
   EXPECT_EQ(setup_set_menus(state_, menus, err), EXIT_ERR_SETS_QUERY);
-  EXPECT_EQ(err.str(), "Couldn't load available sets! Do they exist?\n");
+  EXPECT_EQ(err.str(), "Couldn't load available sets! Do they exist?\nopen directory " + dir_ +
+                           "/sets: No such file or directory\n");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(GameTest, AnswersThatMatchOrNot) {
       {{"shi", "si"}, "SHI\n", false},   {{"shi", "si"}, "sh\n", false},
       {{"a.b"}, "axb\n", true},          {{"a(b"}, "a(b\n", false},
       {{}, "x\n", false},                {{"ka"}, "\xff\xfe\n", false},
-      {{"ka"}, "ka\r\n", false},
+      {{"ka"}, "ka\r\n", true},         {{"ka"}, "ka\r\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

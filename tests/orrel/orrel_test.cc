@@ -66,7 +66,8 @@ TEST_F(MenuTest, AnswersAndTheirMessages) {
        "> Input did not match required format. Please try again.\n> "},
       {"1  \n0\n", 10,
        "> Input did not match required format. Please try again.\n> "},
-      {"1\r\n0\n", 10,
+      {"1\r\n", 11, "> "},  // a CR LF line end is a line end
+      {"1\r\r\n0\n", 10,
        "> Input did not match required format. Please try again.\n> "},
       {"4\n2\n", 12,
        "> Please select an option from the list and try again.\n> "},

@@ -1,6 +1,9 @@
 #include "qe6/qe6path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
@@ -30,9 +33,19 @@ TEST(PathTest, ReadWholeFileReportsMissingFile) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message,
             "open /nonexistent/qe6/file: No such file or directory");
-  auto [endless, endless_err] = ReadWholeFile("/dev/zero", 1 << 20);
-  ASSERT_TRUE(endless_err);
-  EXPECT_EQ(endless_err->message, "read /dev/zero: larger than 1048576 bytes");
+  // A device or a FIFO could never end or never answer: refused at once.
+  ScratchDir scratch;
+  const std::string fifo = scratch.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    auto [endless, endless_err] = ReadWholeFile(path, 1 << 20);
+    ASSERT_TRUE(endless_err);
+    EXPECT_EQ(endless_err->message, "read " + path + ": not a regular file");
+  }
+  scratch.Write("big", std::string(2000, 'x'));
+  auto [big, big_err] = ReadWholeFile(scratch.path() + "/big", 1000);
+  ASSERT_TRUE(big_err);
+  EXPECT_EQ(big_err->message, "read " + scratch.path() + "/big: larger than 1000 bytes");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "qe6/qe6path.h"
@@ -202,7 +203,7 @@ TEST(StatsRowTest, RecordsRoundTrip) {
   EXPECT_EQ(ai_back.max, 0);
 }
 
-TEST_F(StatsTest, AppendsAndReadsBackAnswers) {
+TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   auto card = std::make_shared<FlashCardT>();
   card->Id = 3;
@@ -210,42 +211,81 @@ TEST_F(StatsTest, AppendsAndReadsBackAnswers) {
   auto other = std::make_shared<FlashCardT>();
   other->Id = 1;
   other->Set = "a";
-  state_.TimeTrial.Session = 8;
+  state_.Session.Vers = "0.0.1";
+  state_.Session.Start = state_.Session.End = ParseDateTime("2026-03-01 18:07:00 +0000 UTC").value;
+  state_.TimeTrial.Success = state_.TimeTrial.Failure = 1;
+  state_.TimeTrial.Total = 2;
   state_.TimeTrial.Results[card.get()] = {card, "ka", true, 1500 * kMillisecond};
   state_.TimeTrial.Results[other.get()] = {other, "", false, 62500 * kMillisecond};
-  ASSERT_FALSE(StatisticsWriteResultsToFile(state_, STATS_LOAD_TIME_TRIAL));
+  // The id follows the newest the caller knows of.
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 7, err_));
+  EXPECT_EQ(state_.Session.Id, 8);
+  EXPECT_EQ(Read("sessions.csv"), std::string(kSessionsHeader) +
+                                      "0.0.1,8,0,0,0,2026-03-01 18:07:00 +0000 UTC,"
+                                      "2026-03-01 18:07:00 +0000 UTC\n");
+  EXPECT_EQ(Read("game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,8,1,1,2\n");
   EXPECT_EQ(Read("results_time_trial.csv"),
             "program_vers,session_id,character_id,set,result,duration\n"
             "0.0.1,8,1,a,0,1m2.5s\n"
             "0.0.1,8,3,\"my, set\",1,1.5s\n");
-  EXPECT_FALSE(StatisticsWriteResultsToFile(state_, STATS_LOAD_SESSION));
+  EXPECT_EQ(StatisticsResultsText(state_, STATS_LOAD_SESSION), "");
+  EXPECT_EQ(StatisticsRowText(state_, 7), "");
+  EXPECT_EQ(err_.str(), "");
 
-  state_.TimeTrial.Results.clear();
-  fs::remove(dir_ + "/results_time_trial.csv");
-  EXPECT_FALSE(StatisticsWriteResultsToFile(state_, STATS_LOAD_TIME_TRIAL));
-  EXPECT_EQ(Read("results_time_trial.csv"), "<missing>");
-
-  // A file deleted while the program runs comes back, without a header.
+  // A file deleted while the program runs comes back with its header; the
+  // id follows the newest of the file.
   fs::remove(dir_ + "/game_time_trial.csv");
-  ASSERT_FALSE(StatisticsWriteToFile(state_, STATS_LOAD_TIME_TRIAL));
-  EXPECT_EQ(Read("game_time_trial.csv"), "0.0.1,8,0,0,0\n");
-  EXPECT_FALSE(StatisticsWriteToFile(state_, 7));
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 2, err_));
+  EXPECT_EQ(Read("game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,9,1,1,2\n");
 }
 
-TEST_F(StatsTest, AFullDeviceIsReportedAndLosesNothing) {
+TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
-  const std::string before = Read("sessions.csv");
-  fs::remove(dir_ + "/sessions.csv");
-  fs::create_symlink("/dev/full", dir_ + "/sessions.csv");
-  MaybeError err = StatisticsWriteToFile(state_, STATS_LOAD_SESSION);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("No space left on device"), std::string::npos);
+  auto card = std::make_shared<FlashCardT>();
+  state_.TimeTrial.Results[card.get()] = {card, "a", true, kSecond};
+  struct Case {
+    const char* file;
+    SaveStep step;
+  } cases[] = {
+      {"sessions.csv", SaveStep::kSession},
+      {"game_time_trial.csv", SaveStep::kGame},
+      {"results_time_trial.csv", SaveStep::kResults},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::map<std::string, std::string> before;
+    for (const char* name : {"sessions.csv", "game_time_trial.csv", "results_time_trial.csv"})
+      before[name] = Read(name);
+    fs::rename(dir_ + "/" + c.file, dir_ + "/kept");
+    fs::create_symlink("/dev/full", dir_ + "/" + c.file);
+    auto failure = StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, err_);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, c.step);
+    EXPECT_NE(failure->error.message.find("not a regular file"), std::string::npos);
+    fs::remove(dir_ + "/" + c.file);
+    fs::rename(dir_ + "/kept", dir_ + "/" + c.file);
+    for (const auto& [name, text] : before) EXPECT_EQ(Read(name), text) << name;
+    EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+  }
+}
 
-  // Ensure does not take an unwritable header for success.
-  fs::remove(dir_ + "/sessions.csv");
-  fs::remove(dir_ + "/game_after_image.csv");
-  fs::create_symlink("/nonexistent-dir/x", dir_ + "/game_after_image.csv");
+TEST_F(StatsTest, EnsureRefusesWhatItCannotKnowOrWouldFollow) {
+  // A dangling link is not followed to make its target.
+  fs::create_symlink(dir_ + "/elsewhere", dir_ + "/game_after_image.csv");
   EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  EXPECT_FALSE(fs::exists(dir_ + "/elsewhere"));
+  // A name whose state cannot be known (here a link loop) is an error, and
+  // nothing is written through it.
+  fs::remove(dir_ + "/game_after_image.csv");
+  fs::create_symlink("sessions.csv", dir_ + "/loop");
+  fs::remove(dir_ + "/sessions.csv");
+  fs::create_symlink("loop", dir_ + "/sessions.csv");
+  EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/sessions.csv"));
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "qe6/qe6save.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "qe6/qe6path.h"
+#include "qe6/qe6text.h"
+
+namespace qe6 {
+namespace {
+
+constexpr char kJournalHead[] = "qe6 save journal\n";
+constexpr char kJournalEnd[] = "end\n";
+
+// Only these names may appear in a journal: it never leads outside the
+// data directory, whatever it holds.
+bool IsStatisticsName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos && name != "." &&
+         name != "..";
+}
+
+// The file sizes a complete journal records; none for a journal cut short
+// (written before any append began, so there is nothing to undo).
+std::optional<std::vector<std::pair<std::string, off_t>>> ParseJournal(std::string_view text) {
+  if (text.substr(0, sizeof kJournalHead - 1) != kJournalHead) return std::nullopt;
+  text.remove_prefix(sizeof kJournalHead - 1);
+  std::vector<std::pair<std::string, off_t>> sizes;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line == "end") return text.empty() ? std::optional(sizes) : std::nullopt;
+    const size_t space = line.rfind(' ');
+    int64_t size;
+    if (space == std::string_view::npos || !ParseInt64(line.substr(space + 1), &size) ||
+        size < 0 || !IsStatisticsName(line.substr(0, space)))
+      return std::nullopt;
+    sizes.emplace_back(std::string(line.substr(0, space)), static_cast<off_t>(size));
+  }
+  return std::nullopt;
+}
+
+// Cuts `fd` back to `size` (never lengthens it) and synchronises it.
+bool CutBack(int fd, off_t size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_size > size && ftruncate(fd, size) != 0) return false;
+  return fsync(fd) == 0;
+}
+
+void UndoUnfinishedSave(const std::string& data_dir, std::ostream& err) {
+  const std::string journal = PathJoin({data_dir, kJournalFile});
+  auto [text, read_err] = ReadWholeFile(journal, 1 << 16);
+  if (read_err) return;  // none, the usual case
+  if (auto sizes = ParseJournal(text)) {
+    for (const auto& [name, size] : *sizes) {
+      const std::string path = PathJoin({data_dir, name});
+      int fd = OpenRegular(path, O_WRONLY);
+      const bool ok = fd >= 0 && CutBack(fd, size);
+      if (fd >= 0) close(fd);
+      if (!ok) {
+        // Keep the journal: the next start tries again.
+        err << "qe6: could not undo the unfinished save in " << path << ": "
+            << std::strerror(errno) << "\n";
+        return;
+      }
+    }
+    err << "qe6: undid a save that did not finish (" << journal << ")\n";
+  }
+  if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
+}
+
+// Cuts whatever follows the last line feed off `path`.
+void CutIncompleteRow(const std::string& path, std::ostream& err) {
+  int fd = OpenRegular(path, O_RDWR);
+  if (fd < 0) return;  // the readers say what is wrong with it
+  struct stat st;
+  off_t keep = -1;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    char buf[4096];
+    off_t end = st.st_size;
+    while (end > 0 && keep < 0) {
+      const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
+      const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
+      if (n != end - start) break;
+      if (end == st.st_size && buf[n - 1] == '\n') break;  // whole, the usual case
+      for (ssize_t i = n; i-- > 0;) {
+        if (buf[i] == '\n') {
+          keep = start + i + 1;
+          break;
+        }
+      }
+      end = start;
+      if (end == 0 && keep < 0) keep = 0;  // not one whole row
+    }
+  }
+  if (keep >= 0) {
+    if (CutBack(fd, keep)) {
+      err << "qe6: cut an incomplete last row of " << (st.st_size - keep) << " bytes off "
+          << path << "\n";
+    } else {
+      err << "qe6: could not cut the incomplete last row off " << path << ": "
+          << std::strerror(errno) << "\n";
+    }
+  }
+  close(fd);
+}
+
+}  // namespace
+
+StatisticsLock::StatisticsLock(const std::string& data_dir) {
+  const std::string path = PathJoin({data_dir, kLockFile});
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  int locked;
+  do {
+    locked = flock(fd_, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+StatisticsLock::~StatisticsLock() {
+  if (fd_ >= 0) close(fd_);  // lets the lock go
+}
+
+void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
+                      std::ostream& err) {
+  UndoUnfinishedSave(data_dir, err);
+  for (const std::string& name : files) CutIncompleteRow(PathJoin({data_dir, name}), err);
+}
+
+int64_t StatisticsNewestSessionId(const std::string& path) {
+  int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return -1;
+  // Ids only grow down the file; its last rows hold the newest.
+  constexpr off_t kTail = 64 << 10;
+  struct stat st;
+  std::string tail;
+  off_t start = 0;
+  if (fstat(fd, &st) == 0) {
+    start = std::max<off_t>(0, st.st_size - kTail);
+    tail.resize(static_cast<size_t>(st.st_size - start));
+    const ssize_t n = pread(fd, tail.data(), tail.size(), start);
+    tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  std::string_view rest = tail;
+  if (start > 0) {
+    // The first line may be the end of a longer one.
+    const size_t first = rest.find('\n');
+    rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);
+  }
+  int64_t newest = -1;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos) continue;
+    std::string_view field = line.substr(comma + 1);
+    field = field.substr(0, field.find(','));
+    int64_t id;
+    if (ParseInt64(field, &id) && id > newest) newest = id;
+  }
+  return newest;
+}
+
+std::optional<StatisticsAppendFailure> StatisticsAppendAll(
+    const std::string& data_dir, const std::vector<StatisticsAppend>& parts) {
+  struct Target {
+    int fd = -1;
+    off_t size = 0;
+  };
+  std::vector<Target> targets(parts.size());
+  auto close_all = [&] {
+    for (Target& t : targets) {
+      if (t.fd >= 0) close(t.fd);
+      t.fd = -1;
+    }
+  };
+  auto fail = [&](size_t part, Error error) {
+    close_all();
+    return StatisticsAppendFailure{part, std::move(error)};
+  };
+
+  std::string journal = kJournalHead;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].text.empty()) continue;
+    const std::string path = PathJoin({data_dir, parts[i].file});
+    std::string refusal;
+    Target& t = targets[i];
+    t.fd = OpenRegular(path, O_WRONLY | O_APPEND, &refusal);
+    if (t.fd < 0) {
+      return fail(i, refusal.empty() ? ErrnoError("open", path)
+                                     : Error{"open " + path + ": " + refusal});
+    }
+    struct stat st;
+    if (fstat(t.fd, &st) != 0) return fail(i, ErrnoError("stat", path));
+    t.size = st.st_size;
+    journal += parts[i].file + " " + std::to_string(t.size) + "\n";
+  }
+  journal += kJournalEnd;
+
+  // The journal is whole and on disk before the first byte is appended.
+  const std::string journal_path = PathJoin({data_dir, kJournalFile});
+  {
+    std::string temp;
+    int fd = CreateTempFileBeside(journal_path, &temp);
+    if (fd < 0) return fail(0, ErrnoError("create", journal_path));
+    bool ok = WriteAll(fd, journal) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), journal_path.c_str()) == 0 && SyncDirectory(data_dir);
+    if (!ok) {
+      Error error = ErrnoError("write", journal_path);
+      unlink(temp.c_str());
+      unlink(journal_path.c_str());
+      return fail(0, error);
+    }
+  }
+
+  std::optional<StatisticsAppendFailure> failure;
+  for (size_t i = 0; i < parts.size() && !failure; ++i) {
+    if (targets[i].fd < 0) continue;
+    const std::string path = PathJoin({data_dir, parts[i].file});
+    if (!WriteAll(targets[i].fd, parts[i].text)) {
+      failure = StatisticsAppendFailure{i, ErrnoError("write", path)};
+    } else if (fsync(targets[i].fd) != 0) {
+      failure = StatisticsAppendFailure{i, ErrnoError("sync", path)};
+    }
+  }
+  // Done only once the journal is gone: if it stayed, the next start would
+  // undo a save the player was told of.
+  if (!failure && unlink(journal_path.c_str()) == 0 && SyncDirectory(data_dir)) {
+    close_all();
+    return std::nullopt;
+  }
+  if (!failure) failure = StatisticsAppendFailure{parts.size() - 1,
+                                                  ErrnoError("remove", journal_path)};
+  bool undone = true;
+  for (const Target& t : targets) {
+    if (t.fd >= 0) undone = CutBack(t.fd, t.size) && undone;
+  }
+  // What could not be cut back now is, from the journal, at the next start.
+  if (undone && unlink(journal_path.c_str()) == 0) (void)SyncDirectory(data_dir);
+  close_all();
+  return failure;
+}
+
+}  // namespace qe6

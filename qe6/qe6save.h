@@ -1,0 +1,74 @@
+// Saving to the statistics files so that a learner's history survives
+// anything: several qe6 at once, a full disk, a kill or a power cut in the
+// middle of a save.
+//
+// Every change to the files happens under one exclusive lock ("qe6.lock" in
+// the data directory). A save appends to several files all or nothing: the
+// files' sizes before it go to a journal ("qe6.journal"), synchronised
+// before the first append and removed after the last; a journal found later
+// means a save did not finish, and the files are cut back to those sizes.
+
+#ifndef QE6_QE6SAVE_H_
+#define QE6_QE6SAVE_H_
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qe6/qe6result.h"
+
+namespace qe6 {
+
+inline constexpr char kLockFile[] = "qe6.lock";
+inline constexpr char kJournalFile[] = "qe6.journal";
+
+// Holds the lock of the statistics files in `data_dir` from construction
+// (waiting for another process to let it go) to destruction. held() is
+// false when the lock file could not be opened or locked, as in a
+// read-only directory: nothing may be changed then.
+class StatisticsLock {
+ public:
+  explicit StatisticsLock(const std::string& data_dir);
+  ~StatisticsLock();
+  StatisticsLock(const StatisticsLock&) = delete;
+  StatisticsLock& operator=(const StatisticsLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Under the lock: undoes a save that its journal shows did not finish, then
+// cuts the incomplete last row (bytes after the last line feed, left by a
+// full disk or a kill between two writes) off each of `files`. Says what it
+// changed on `err`; what cannot be repaired is left for the readers to
+// report.
+void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
+                      std::ostream& err);
+
+// The largest session id in the last rows of the sessions file `path`
+// (rows whose id cannot be read are passed over), or -1.
+int64_t StatisticsNewestSessionId(const std::string& path);
+
+// One file's share of a save.
+struct StatisticsAppend {
+  std::string file;  // a name in the data directory
+  std::string text;  // whole rows; empty leaves the file unopened
+};
+
+struct StatisticsAppendFailure {
+  size_t part;  // the part that failed; 0 also when nothing could start
+  Error error;
+};
+
+// Under the lock: appends every part, each synchronised, or none of them.
+// The files must exist; what is not a regular file is refused.
+std::optional<StatisticsAppendFailure> StatisticsAppendAll(
+    const std::string& data_dir, const std::vector<StatisticsAppend>& parts);
+
+}  // namespace qe6
+
+#endif  // QE6_QE6SAVE_H_
