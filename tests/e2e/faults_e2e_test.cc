@@ -2,9 +2,13 @@
 // the right message and status, and nothing that was on disk is lost.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -220,6 +224,163 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
   } else {
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   }
+}
+
+TEST_F(FaultTest, AStatThatFailsNeverEmptiesTheHistory) {
+  // strace makes the first stat of the answers file fail with EIO, as a
+  // network folder may; where it cannot run, there is nothing to check.
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
+  const auto before = Snapshot();
+  const std::string answers = home_.data_dir() + "/results_time_trial.csv";
+  RunResult run = RunQe6(home_.path().c_str(), "", {"ASAN_OPTIONS=detect_leaks=0"},
+                         {"strace", "-f", "-o", "/dev/null", "-P", answers, "-e",
+                          "trace=newfstatat,statx", "-e",
+                          "inject=newfstatat,statx:error=EIO:when=1"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultTest, ADanglingLinkIsNotFollowed) {
+  const std::string outside = home_.path() + "/elsewhere.csv";
+  fs::remove(home_.data_dir() + "/game_after_image.csv");
+  fs::create_symlink(outside, home_.data_dir() + "/game_after_image.csv");
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
+  EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(FaultTest, TwoWindowsGetTheirOwnSessionIds) {
+  // The first qe6 waits at its menu while a second one plays and saves;
+  // then the first plays.
+  RunResult second;
+  RunResult first = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = [&] { second = Run(kPlay); },
+        .input = "0\n1\n"},
+       {.wait_for = "** か **", .count = 1, .action = nullptr, .input = "ka\n"}});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,1,0,1\n0.0.1,6,1,0,1\n");
+  const std::string answers = home_.Read(kDir + "results_time_trial.csv");
+  EXPECT_NE(answers.find("\n0.0.1,5,0,kana,1,"), std::string::npos);
+  EXPECT_NE(answers.find("\n0.0.1,6,0,kana,1,"), std::string::npos);
+}
+
+TEST_F(FaultTest, ATornRowIsCutOffBeforeAnythingIsAppended) {
+  home_.Write(kDir + "results_time_trial.csv", kAnswers + "0.0.1,4,1,ka");
+  RunResult run = Run(kPlay);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "qe6: cut an incomplete last row of 12 bytes off " + home_.data_dir() +
+                         "/results_time_trial.csv\n");
+  const std::string answers = home_.Read(kDir + "results_time_trial.csv");
+  EXPECT_EQ(answers.rfind(kAnswers + "0.0.1,5,0,kana,1,", 0), 0u) << answers;
+}
+
+TEST_F(FaultTest, AnUnfinishedSaveIsUndoneAtTheNextStart) {
+  // A kill or a power cut between the appends left its journal behind.
+  home_.Write(kDir + "qe6.journal", "qe6 save journal\nsessions.csv " +
+                                        std::to_string(kSessions.size()) +
+                                        "\ngame_time_trial.csv " +
+                                        std::to_string(kGames.size()) + "\nend\n");
+  const auto before = Snapshot();
+  home_.Write(kDir + "sessions.csv",
+              kSessions + "0.0.1,5,0,0,0,2026-03-02 18:07:00 +0100 CET,2026-03-02 "
+                          "18:08:02.5 +0100 CET\n");
+  home_.Write(kDir + "game_time_trial.csv", kGames + "0.0.1,5,1,");
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "qe6: undid a save that did not finish (" + home_.data_dir() + "/qe6.journal)\n");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(home_.Exists(kDir + "qe6.journal"));
+  EXPECT_NE(run.out.find("with id 4.\n"), std::string::npos);
+}
+
+TEST_F(FaultTest, AFileSizeLimitInsideTheAnswersLosesNothing) {
+  std::string answers = kAnswers;
+  for (int i = 0; i < 2000; ++i) answers += "0.0.1,4,0,kana,1,1.5s\n";
+  home_.Write(kDir + "results_time_trial.csv", answers);
+  const auto before = Snapshot();
+  // The limit falls inside the new answer row; qe6 inherits it.
+  struct rlimit old_limit, limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  limit = old_limit;
+  limit.rlim_cur = answers.size() + 5;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  RunResult run = Run(kPlay);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error occured writing game results to file!\n"), std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultTest, ClosingTheWindowInTheFinalPauseStillSaves) {
+  // The last answer is wrong; the window closes during the pause after it.
+  RunResult run = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "0\n1\n"},
+       {.wait_for = "** か **", .count = 1, .action = nullptr, .input = "xx\n"},
+       {.wait_for = " Try another one in 5",
+        .count = 1,
+        .action = [] { kill(ScriptedPid(), SIGHUP); },
+        .input = ""}});
+  EXPECT_EQ(run.status, 128 + SIGHUP);
+  EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos);
+  EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,0,1,1\n");
+}
+
+TEST_F(FaultTest, FifosAreRefusedNotWaitedOn) {
+  struct Case {
+    const char* file;
+    std::string input;
+    int status;
+    std::string err;  // "{}" stands for the FIFO's path
+  } cases[] = {
+      {"sets/kana.json", "", 2,
+       "Couldn't load available sets! Do they exist?\nread {}: not a regular file\n"},
+      {"settings.json", "", 0, ""},
+      {"sessions.csv", "", 0, "CSV parse error occured for {} - read error: not a regular file\n"},
+      {"sets/kana/32/000-ka-32.txt", kPlay, 0, ""},
+  };
+  home_.Write(kDir + "settings.json",
+              "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+              "\"ascii_art\":32,\"enabled_sets\":[\"kana\"]}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = home_.data_dir() + "/" + c.file;
+    const std::string kept = home_.Read(kDir + c.file);
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    RunResult run = Run(c.input);
+    EXPECT_EQ(run.status, c.status);
+    std::string err = c.err;
+    if (size_t at = err.find("{}"); at != std::string::npos) err.replace(at, 2, path);
+    EXPECT_EQ(run.err, err);
+    fs::remove(path);
+    if (kept != "<missing>") home_.Write(kDir + c.file, kept);
+  }
+}
+
+TEST_F(FaultTest, FileTextCannotDriveTheTerminal) {
+  // A downloaded set whose name, character and romaji carry terminal
+  // commands: a window title, a clipboard write and a screen clear.
+  home_.Write(kDir + "sets/kana.json",
+              R"({"k\u001b]0;pwned\u0007": [{"character": "\u001b]52;c;eA==\u0007か",)"
+              R"( "valid": ["ka", "\u001b[2J"]}]})");
+  home_.Write(kDir + "settings.json",
+              "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+              "\"ascii_art\":0,\"enabled_sets\":[\"k\\u001b]0;pwned\\u0007\"]}");
+  RunResult run = Run("0\n1\nxx\n");
+  EXPECT_EQ(run.out.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(run.out.find("\t\x1b[2J"), std::string::npos);
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_NE(run.out.find("enable ~ k" + r + "]0;pwned" + r + " ~"), std::string::npos);
+  EXPECT_NE(run.out.find("** " + r + "]52;c;eA==" + r + "か **"), std::string::npos);
+  EXPECT_NE(run.out.find("\t" + r + "[2J\n"), std::string::npos);
 }
 
 }  // namespace

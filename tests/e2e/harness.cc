@@ -48,14 +48,16 @@ size_t Count(const std::string& text, const std::string& what) {
 
 // Spawns qe6 with stdin from `in_fd` and the output into files under `io`.
 pid_t Spawn(const char* home, int in_fd, const std::string& io,
-            const std::vector<std::string>& extra_env) {
-  std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C"};
+            const std::vector<std::string>& extra_env,
+            const std::vector<std::string>& wrapper = {}) {
+  // The first of two settings of a name wins: the test's own come first.
+  std::vector<std::string> env = extra_env;
+  env.insert(env.end(), {"TZ=UTC", "LC_ALL=C"});
   if (home) env.push_back(std::string("HOME=") + home);
   // Sanitizer settings travel with the test run.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
   }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -67,10 +69,13 @@ pid_t Spawn(const char* home, int in_fd, const std::string& io,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (io + "/err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string binary = QE6_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> args = wrapper;
+  args.push_back(QE6_BINARY);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
     pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
@@ -97,12 +102,19 @@ std::string MakeIoDir() {
 
 }  // namespace
 
+namespace {
+pid_t scripted_pid = -1;
+}  // namespace
+
+pid_t ScriptedPid() { return scripted_pid; }
+
 RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
   const std::string io = MakeIoDir();
   int fds[2];
   // Close-on-exec: qe6 must hold only the read end, or it never sees the end.
   if (pipe2(fds, O_CLOEXEC) != 0) return RunResult();
   pid_t pid = Spawn(home, fds[0], io, {});
+  scripted_pid = pid;
   close(fds[0]);
   for (const Step& step : steps) {
     if (!step.wait_for.empty()) {
@@ -123,14 +135,15 @@ RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
 }
 
 RunResult RunQe6(const char* home, const std::string& input,
-           const std::vector<std::string>& extra_env) {
+                 const std::vector<std::string>& extra_env,
+                 const std::vector<std::string>& wrapper) {
   const std::string io = MakeIoDir();
   {
     std::ofstream f(io + "/in", std::ios::binary);
     f << input;
   }
   int in_fd = open((io + "/in").c_str(), O_RDONLY);
-  pid_t pid = Spawn(home, in_fd, io, extra_env);
+  pid_t pid = Spawn(home, in_fd, io, extra_env, wrapper);
   close(in_fd);
   return Finish(pid, io);
 }

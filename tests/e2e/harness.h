@@ -4,6 +4,8 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,10 +33,12 @@ class TempHome : public ScratchDir {
   bool Exists(const std::string& relative) const;
 };
 
-// Runs qe6 with the environment HOME=<home> (none when `home` is null),
-// TZ=UTC and `extra_env`, feeding `input` on stdin.
+// Runs qe6 with the environment `extra_env`, then HOME=<home> (none when
+// `home` is null) and TZ=UTC, feeding `input` on stdin; under `wrapper` (a
+// command such as strace and its arguments) when one is given.
 RunResult RunQe6(const char* home, const std::string& input,
-           const std::vector<std::string>& extra_env = {});
+                 const std::vector<std::string>& extra_env = {},
+                 const std::vector<std::string>& wrapper = {});
 
 // One step of a scripted run: wait until stdout holds `wait_for` (as many
 // times as `count` says), run `action`, then send `input`.
@@ -48,6 +52,10 @@ struct Step {
 // Runs qe6 like RunQe6, with stdin a pipe fed step by step; stdin is closed
 // after the last step. A step that waits more than 20 s gives up the run.
 RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps);
+
+// The process id of the qe6 that RunQe6Scripted is running, for a step's
+// action (to send it a signal, say).
+pid_t ScriptedPid();
 
 // The text every start prints before the data directory is looked at.
 std::string Welcome();

@@ -1,0 +1,175 @@
+#include "qe6/qe6save.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "qe6/qe6stats.h"
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
+  std::string Read(const std::string& name) { return scratch_.Read(name); }
+  std::string Repair(const std::vector<std::string>& files) {
+    std::ostringstream err;
+    StatisticsRepair(dir_, files, err);
+    return err.str();
+  }
+
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
+};
+
+TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowOnly) {
+  struct Case {
+    const char* text;
+    const char* repaired;
+    int cut;  // bytes; 0: nothing said
+  } cases[] = {
+      {"h\n1,a\n", "h\n1,a\n", 0},
+      {"", "", 0},
+      {"h\n1,a\n2,b", "h\n1,a\n", 3},
+      {"no line end at all", "", 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write("a.csv", c.text);
+    const std::string said = Repair({"a.csv", "missing.csv"});
+    EXPECT_EQ(Read("a.csv"), c.repaired);
+    EXPECT_EQ(said, c.cut ? "qe6: cut an incomplete last row of " + std::to_string(c.cut) +
+                                " bytes off " + dir_ + "/a.csv\n"
+                          : "");
+  }
+  // Longer than one read back.
+  const std::string rows = std::string(5000, 'x') + "\n";
+  Write("a.csv", rows + std::string(9000, 'y'));
+  Repair({"a.csv"});
+  EXPECT_EQ(Read("a.csv"), rows);
+}
+
+TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
+  Write("s.csv", "h\n1\n2\n");
+  Write("g.csv", "h\n1\n2\n");
+  Write("r.csv", "h\n1\n");
+  Write("qe6.journal", "qe6 save journal\ns.csv 4\ng.csv 4\nr.csv 100\nend\n");
+  EXPECT_EQ(Repair({}), "qe6: undid a save that did not finish (" + dir_ + "/qe6.journal)\n");
+  EXPECT_EQ(Read("s.csv"), "h\n1\n");
+  EXPECT_EQ(Read("g.csv"), "h\n1\n");
+  EXPECT_EQ(Read("r.csv"), "h\n1\n");  // never lengthened
+  EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+
+  // A journal cut short was written before any append: nothing to undo.
+  // One that names a path outside the directory is not obeyed.
+  for (const char* journal : {"qe6 save journal\ns.csv 0\n", "qe6 save journal\n../s.csv 0\nend\n",
+                              "qe6 save journal\ns.csv -1\nend\n", "garbage"}) {
+    SCOPED_TRACE(journal);
+    Write("qe6.journal", journal);
+    EXPECT_EQ(Repair({}), "");
+    EXPECT_EQ(Read("s.csv"), "h\n1\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+  }
+}
+
+TEST_F(SaveTest, AppendAllIsAllOrNothing) {
+  Write("a.csv", "h\n");
+  Write("b.csv", "h\n" + std::string(1000, 'b') + "\n");
+  Write("c.csv", "h\n");
+  // A file-size limit cuts the second append short in its middle.
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit, limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  limit = old_limit;
+  limit.rlim_cur = 1010;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto failure = StatisticsAppendAll(
+      dir_, {{"a.csv", "1\n"}, {"b.csv", std::string(100, 'x') + "\n"}, {"c.csv", "1\n"}});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->part, 1u);
+  EXPECT_EQ(Read("a.csv"), "h\n");
+  EXPECT_EQ(Read("b.csv"), "h\n" + std::string(1000, 'b') + "\n");
+  EXPECT_EQ(Read("c.csv"), "h\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+
+  // A missing file fails before anything is written; an empty part is
+  // left alone.
+  failure = StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", "1\n"}});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->part, 1u);
+  EXPECT_EQ(Read("a.csv"), "h\n");
+  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", ""}}));
+  EXPECT_EQ(Read("a.csv"), "h\n1\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+}
+
+TEST_F(SaveTest, NewestSessionIdFromTheLastRows) {
+  struct Case {
+    std::string text;
+    int64_t newest;
+  } cases[] = {
+      {"program_vers,session_id\n", -1},
+      {"", -1},
+      {"v,id\n0.0.1,3\n0.0.1,x\n0.0.1,7,a\n0.0.1,5\n", 7},
+      {"v,id\n0.0.1,3\n0.0.1,4", 4},
+      {"v,id\n0.0.1,1\n" + std::string(70000, '#') + "\n0.0.1,2\n", 2},
+  };
+  for (const Case& c : cases) {
+    Write("s.csv", c.text);
+    EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/s.csv"), c.newest);
+  }
+  EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/missing.csv"), -1);
+}
+
+// Two processes that both loaded the files before either saved: every game
+// still gets an id of its own, and the files stay readable.
+TEST_F(SaveTest, SavesAtOnceGetDistinctIds) {
+  ApplicationStateT setup;
+  setup.DataDir = dir_;
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(setup));
+  constexpr int kSaves = 200;
+  auto card = std::make_shared<FlashCardT>();
+  card->Set = "kana";
+  auto play = [&] {
+    ApplicationStateT state;
+    state.DataDir = dir_;
+    state.TimeTrial.Results[card.get()] = {card, "ka", true, kSecond};
+    std::ostringstream err;
+    for (int i = 0; i < kSaves; ++i) {
+      ASSERT_FALSE(StatisticsSave(state, STATS_LOAD_TIME_TRIAL, -1, err));
+    }
+  };
+  std::thread a(play), b(play);
+  a.join();
+  b.join();
+  for (int64_t load : {STATS_LOAD_SESSION, STATS_LOAD_TIME_TRIAL}) {
+    std::ostringstream out, err;
+    ApplicationStateT state;
+    state.DataDir = dir_;
+    EXPECT_FALSE(StatisticsFromFile(state, load, 1000, out, err));
+    std::set<int64_t> ids;
+    if (load == STATS_LOAD_SESSION) {
+      for (const auto& [id, s] : state.StatisticsSessions) ids.insert(s.Id);
+    } else {
+      for (const auto& [id, g] : state.StatisticsTimeTrial) ids.insert(g.Session);
+    }
+    EXPECT_EQ(ids.size(), 2u * kSaves);
+    EXPECT_EQ(*ids.rbegin(), 2 * kSaves - 1);
+  }
+  const std::string answers = Read("results_time_trial.csv");
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2 * kSaves + 1);
+}
+
+}  // namespace
+}  // namespace qe6
