@@ -22,12 +22,12 @@ JsonEvent Ev(JsonEvent::Kind kind, std::string text) {
   return e;
 }
 
-// Collects the reader's events; stops at the first syntax error.
-class EventCollector {
+// Hands the reader's events on; stops at the first syntax error.
+class EventAdapter {
  public:
   using json = nlohmann::json;
 
-  explicit EventCollector(std::vector<JsonEvent>* events) : events_(events) {}
+  explicit EventAdapter(JsonHandler* handler) : handler_(handler) {}
 
   bool null() { return Add(Ev(JsonEvent::kNull)); }
   bool boolean(bool v) {
@@ -69,34 +69,42 @@ class EventCollector {
 
  private:
   bool Add(JsonEvent e) {
-    events_->push_back(std::move(e));
+    handler_->Event(e);
     return true;
   }
 
-  std::vector<JsonEvent>* events_;
+  JsonHandler* handler_;
   std::string message_;
+};
+
+class Collector : public JsonHandler {
+ public:
+  void Event(JsonEvent& e) override { events.push_back(std::move(e)); }
+  std::vector<JsonEvent> events;
 };
 
 }  // namespace
 
-Result<std::vector<JsonEvent>> JsonEvents(std::string_view text) {
+MaybeError JsonParse(std::string_view text, JsonHandler* handler) {
   // The reader takes a NUL byte for the end of the text, which would let
   // anything after it pass; JSON has no place for one.
   if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
-    return {.error = Error{"invalid JSON: a NUL byte at offset " + std::to_string(nul)}};
-  std::vector<JsonEvent> events;
-  EventCollector collector(&events);
+    return Error{"invalid JSON: a NUL byte at offset " + std::to_string(nul)};
+  EventAdapter adapter(handler);
   bool ok;
   try {
-    ok = nlohmann::json::sax_parse(text, &collector);
+    ok = nlohmann::json::sax_parse(text, &adapter);
   } catch (const std::exception& e) {  // the reader's own limits
-    return {.error = Error{e.what()}};
+    return Error{e.what()};
   }
-  if (!ok) {
-    return {.error = Error{collector.message().empty() ? "invalid JSON"
-                                                       : collector.message()}};
-  }
-  return {.value = std::move(events)};
+  if (!ok) return Error{adapter.message().empty() ? "invalid JSON" : adapter.message()};
+  return std::nullopt;
+}
+
+Result<std::vector<JsonEvent>> JsonEvents(std::string_view text) {
+  Collector collector;
+  if (MaybeError err = JsonParse(text, &collector)) return {.error = err};
+  return {.value = std::move(collector.events)};
 }
 
 size_t JsonSkipValue(const std::vector<JsonEvent>& events, size_t i) {

@@ -1,7 +1,7 @@
 // JSON as the set files and the settings file need it: the document read
-// into a flat list of events, which the decoders walk without recursion, so
-// no nesting depth can exhaust the stack; and strings written with the
-// escapes the settings file uses.
+// as a stream of events (or into a flat list of them), which the decoders
+// take without recursion, so no nesting depth can exhaust the stack; and
+// strings written with the escapes the settings file uses.
 
 #ifndef QE6_QE6JSON_H_
 #define QE6_QE6JSON_H_
@@ -33,6 +33,20 @@ struct JsonEvent {
   int64_t integer = 0;
   std::string text;  // string value, key, or number text
 };
+
+// Takes the events of a JSON text one at a time, in document order.
+class JsonHandler {
+ public:
+  virtual ~JsonHandler() = default;
+  // `e` may be moved from.
+  virtual void Event(JsonEvent& e) = 0;
+};
+
+// Reads one whole JSON text, handing every event to `handler` as it is
+// read, so that only what the handler keeps is held in memory. Fails, with
+// the reader's message, when the text is not exactly one JSON value; the
+// handler may have seen events by then.
+MaybeError JsonParse(std::string_view text, JsonHandler* handler);
 
 // The events of one whole JSON text, in document order. Fails, with the
 // reader's message, when the text is not exactly one JSON value.

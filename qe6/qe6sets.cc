@@ -13,179 +13,237 @@
 namespace qe6 {
 namespace {
 
-using Events = std::vector<JsonEvent>;
-
-Error TypeError(const JsonEvent& e, const std::string& where) {
-  return Error{std::string("cannot read a JSON ") + JsonKindName(e.kind) +
-               " as " + where};
+Error TypeError(JsonEvent::Kind kind, const std::string& where) {
+  return Error{std::string("cannot read a JSON ") + JsonKindName(kind) + " as " + where};
 }
 
-// Reads a string field; null leaves it as it was.
-MaybeError ReadString(const Events& ev, size_t* i, std::string* out,
-                      const std::string& where) {
-  const JsonEvent& e = ev[*i];
-  if (e.kind == JsonEvent::kString) {
-    *out = e.text;
-  } else if (e.kind != JsonEvent::kNull) {
-    return TypeError(e, where);
-  }
-  ++*i;
-  return std::nullopt;
-}
+// Builds the sets as the reader streams the file past: only the cards made
+// so far are held, never the file's events, whatever the file holds in keys
+// that are not read. The first fault is kept and the rest of the text only
+// read through, so that a syntax error further on is still the one told.
+class SetsBuilder : public JsonHandler {
+ public:
+  // Without `keep_cards` every card is checked but none kept: the sets come
+  // out empty, which is all that discovery needs.
+  explicit SetsBuilder(bool keep_cards) : keep_cards_(keep_cards) {}
 
-MaybeError ReadValid(const Events& ev, size_t* i, std::vector<std::string>* out,
-                     const std::string& where) {
-  const JsonEvent& e = ev[*i];
-  if (e.kind == JsonEvent::kNull) {  // null empties a list
-    out->clear();
-    ++*i;
-    return std::nullopt;
-  }
-  if (e.kind != JsonEvent::kStartArray) return TypeError(e, where);
-  out->clear();
-  for (++*i; ev[*i].kind != JsonEvent::kEndArray;) {
-    std::string romaji;
-    if (auto err = ReadString(ev, i, &romaji, where + " element")) return err;
-    out->push_back(std::move(romaji));
-  }
-  ++*i;
-  return std::nullopt;
-}
-
-// The art store as a set file may spell it: {"AvailableArt": {"32": "..."}}.
-MaybeError ReadDisplayArt(const Events& ev, size_t* i, DisplayCardT* out) {
-  const JsonEvent& e = ev[*i];
-  if (e.kind == JsonEvent::kNull) {
-    ++*i;
-    return std::nullopt;
-  }
-  if (e.kind != JsonEvent::kStartObject) return TypeError(e, "DisplayArt");
-  for (++*i; ev[*i].kind != JsonEvent::kEndObject;) {
-    const std::string& key = ev[*i].text;
-    ++*i;
-    if (!JsonKeyMatches(key, "AvailableArt")) {
-      *i = JsonSkipValue(ev, *i);
-      continue;
+  void Event(JsonEvent& e) override {
+    if (error_) return;
+    if (skip_ > 0) {
+      // Inside a value nobody reads.
+      if (e.kind == JsonEvent::kStartObject || e.kind == JsonEvent::kStartArray) ++skip_;
+      if (e.kind == JsonEvent::kEndObject || e.kind == JsonEvent::kEndArray) --skip_;
+      return;
     }
-    const JsonEvent& m = ev[*i];
-    if (m.kind == JsonEvent::kNull) {
-      out->AvailableArt.reset();
-      ++*i;
-      continue;
+    switch (state_) {
+      case kRoot: return Root(e);
+      case kSets: return Sets(e);
+      case kCards: return Cards(e);
+      case kCard: return CardField(e);
+      case kValid: return Valid(e);
+      case kDisplayArt: return DisplayArt(e);
+      case kArt: return Art(e);
+      case kDone: return;
     }
-    if (m.kind != JsonEvent::kStartObject) return TypeError(m, "AvailableArt");
-    if (!out->AvailableArt) out->AvailableArt.emplace();
-    for (++*i; ev[*i].kind != JsonEvent::kEndObject;) {
-      const std::string size_text = ev[*i].text;
-      ++*i;
-      int64_t size = 0;
-      if (!ParseInt64(size_text, &size))
-        return Error{"cannot read the art size \"" + size_text + "\""};
-      std::string art;
-      if (auto err = ReadString(ev, i, &art, "art")) return err;
-      (*out->AvailableArt)[size] = std::move(art);
-    }
-    ++*i;
   }
-  ++*i;
-  return std::nullopt;
-}
 
-MaybeError ReadCard(const Events& ev, size_t* i, FlashCardT* card) {
-  for (++*i; ev[*i].kind != JsonEvent::kEndObject;) {
-    const std::string& key = ev[*i].text;
-    ++*i;
-    MaybeError err;
-    if (JsonKeyMatches(key, "character")) {
-      err = ReadString(ev, i, &card->Character, "character");
-    } else if (JsonKeyMatches(key, "family")) {
-      err = ReadString(ev, i, &card->Family, "family");
-    } else if (JsonKeyMatches(key, "advanced")) {
-      const JsonEvent& e = ev[*i];
-      if (e.kind == JsonEvent::kBool) {
-        card->Advanced = e.boolean;
-      } else if (e.kind != JsonEvent::kNull) {
-        return TypeError(e, "advanced");
-      }
-      ++*i;
-    } else if (JsonKeyMatches(key, "valid")) {
-      err = ReadValid(ev, i, &card->Valid, "valid");
-    } else if (JsonKeyMatches(key, "Id")) {
-      // Overwritten by the position below; only its type can matter.
-      const JsonEvent& e = ev[*i];
-      if (e.kind == JsonEvent::kInteger) {
-        card->Id = e.integer;
-      } else if (e.kind != JsonEvent::kNull) {
-        return TypeError(e, "Id");
-      }
-      ++*i;
-    } else if (JsonKeyMatches(key, "Set")) {
-      err = ReadString(ev, i, &card->Set, "Set");
-    } else if (JsonKeyMatches(key, "DisplayArt")) {
-      err = ReadDisplayArt(ev, i, &card->DisplayArt);
+  Result<SetMap> Finish() {
+    if (error_) return {.error = error_};
+    return {.value = std::move(sets_)};
+  }
+
+ private:
+  enum State { kRoot, kSets, kCards, kCard, kValid, kDisplayArt, kArt, kDone };
+
+  void Root(const JsonEvent& e) {
+    if (e.kind == JsonEvent::kNull) {
+      state_ = kDone;
+    } else if (e.kind == JsonEvent::kStartObject) {
+      state_ = kSets;
     } else {
-      *i = JsonSkipValue(ev, *i);
+      error_ = TypeError(e.kind, "a map of card sets");
     }
-    if (err) return err;
   }
-  ++*i;
-  return std::nullopt;
+
+  void Sets(JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndObject) {
+      state_ = kDone;
+    } else if (e.kind == JsonEvent::kKey) {
+      name_ = std::move(e.text);
+    } else if (e.kind == JsonEvent::kNull) {
+      sets_[name_].clear();  // a later set of the same name replaces it
+    } else if (e.kind == JsonEvent::kStartArray) {
+      cards_.clear();
+      position_ = 0;
+      state_ = kCards;
+    } else {
+      error_ = TypeError(e.kind, "the cards of set \"" + name_ + "\"");
+    }
+  }
+
+  void Cards(const JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndArray) {
+      sets_[name_] = std::move(cards_);
+      cards_.clear();
+      state_ = kSets;
+    } else if (e.kind == JsonEvent::kNull) {
+      ++position_;  // no card here; the cards after it keep their positions
+    } else if (e.kind == JsonEvent::kStartObject) {
+      if (keep_cards_ || !card_) {
+        card_ = std::make_shared<FlashCardT>();
+      } else {
+        *card_ = FlashCardT();
+      }
+      field_.clear();
+      state_ = kCard;
+    } else {
+      error_ = TypeError(e.kind, Card());
+    }
+  }
+
+  // Reads a string field; null leaves it as it was.
+  void ReadString(const JsonEvent& e, std::string* out, const char* where) {
+    if (e.kind == JsonEvent::kString) {
+      *out = e.text;
+    } else if (e.kind != JsonEvent::kNull) {
+      CardError(TypeError(e.kind, where));
+    }
+  }
+
+  void CardField(JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndObject) {
+      card_->Id = position_++;
+      card_->Set = name_;
+      if (keep_cards_) cards_.push_back(std::move(card_));
+      state_ = kCards;
+      return;
+    }
+    if (e.kind == JsonEvent::kKey) {
+      field_ = std::move(e.text);
+      return;
+    }
+    FlashCardT& card = *card_;
+    if (JsonKeyMatches(field_, "character")) {
+      ReadString(e, &card.Character, "character");
+    } else if (JsonKeyMatches(field_, "family")) {
+      ReadString(e, &card.Family, "family");
+    } else if (JsonKeyMatches(field_, "Set")) {
+      ReadString(e, &card.Set, "Set");
+    } else if (JsonKeyMatches(field_, "advanced")) {
+      if (e.kind == JsonEvent::kBool) {
+        card.Advanced = e.boolean;
+      } else if (e.kind != JsonEvent::kNull) {
+        CardError(TypeError(e.kind, "advanced"));
+      }
+    } else if (JsonKeyMatches(field_, "Id")) {
+      // Overwritten by the position; only its type can matter.
+      if (e.kind == JsonEvent::kInteger) {
+        card.Id = e.integer;
+      } else if (e.kind != JsonEvent::kNull) {
+        CardError(TypeError(e.kind, "Id"));
+      }
+    } else if (JsonKeyMatches(field_, "valid")) {
+      card.Valid.clear();  // null empties the list
+      if (e.kind == JsonEvent::kStartArray) {
+        state_ = kValid;
+      } else if (e.kind != JsonEvent::kNull) {
+        CardError(TypeError(e.kind, "valid"));
+      }
+    } else if (JsonKeyMatches(field_, "DisplayArt")) {
+      // The art store as a set file may spell it: {"AvailableArt": {"32": "..."}}.
+      if (e.kind == JsonEvent::kStartObject) {
+        state_ = kDisplayArt;
+      } else if (e.kind != JsonEvent::kNull) {
+        CardError(TypeError(e.kind, "DisplayArt"));
+      }
+    } else if (e.kind == JsonEvent::kStartObject || e.kind == JsonEvent::kStartArray) {
+      skip_ = 1;
+    }
+  }
+
+  void Valid(const JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndArray) {
+      state_ = kCard;
+      return;
+    }
+    std::string romaji;
+    ReadString(e, &romaji, "valid element");
+    card_->Valid.push_back(std::move(romaji));
+  }
+
+  void DisplayArt(JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndObject) {
+      state_ = kCard;
+    } else if (e.kind == JsonEvent::kKey) {
+      field_ = std::move(e.text);
+    } else if (!JsonKeyMatches(field_, "AvailableArt")) {
+      if (e.kind == JsonEvent::kStartObject || e.kind == JsonEvent::kStartArray) skip_ = 1;
+    } else if (e.kind == JsonEvent::kNull) {
+      card_->DisplayArt.AvailableArt.reset();
+    } else if (e.kind == JsonEvent::kStartObject) {
+      if (!card_->DisplayArt.AvailableArt) card_->DisplayArt.AvailableArt.emplace();
+      state_ = kArt;
+    } else {
+      CardError(TypeError(e.kind, "AvailableArt"));
+    }
+  }
+
+  void Art(JsonEvent& e) {
+    if (e.kind == JsonEvent::kEndObject) {
+      field_ = "AvailableArt";
+      state_ = kDisplayArt;
+    } else if (e.kind == JsonEvent::kKey) {
+      if (!ParseInt64(e.text, &art_size_))
+        CardError(Error{"cannot read the art size \"" + e.text + "\""});
+    } else {
+      std::string art;
+      ReadString(e, &art, "art");
+      (*card_->DisplayArt.AvailableArt)[art_size_] = std::move(art);
+    }
+  }
+
+  std::string Card() const {
+    return "card " + std::to_string(position_) + " of set \"" + name_ + "\"";
+  }
+  void CardError(Error error) {
+    if (error_) return;
+    error.message += " in " + Card();
+    error_ = std::move(error);
+  }
+
+  const bool keep_cards_;
+  State state_ = kRoot;
+  int skip_ = 0;
+  SetMap sets_;
+  std::string name_;
+  std::vector<CardRef> cards_;
+  int64_t position_ = 0;
+  CardRef card_;
+  std::string field_;
+  int64_t art_size_ = 0;
+  MaybeError error_;
+};
+
+Result<SetMap> Decode(std::string_view text, bool keep_cards) {
+  SetsBuilder builder(keep_cards);
+  if (MaybeError err = JsonParse(text, &builder)) return {.error = err};
+  return builder.Finish();
+}
+
+Result<SetMap> LoadFile(const std::string& file_path, bool keep_cards) {
+  auto [text, err] = ReadWholeFile(file_path);
+  if (err) return {.error = err};
+  auto decoded = Decode(text, keep_cards);
+  if (decoded.error) decoded.error->message = file_path + ": " + decoded.error->message;
+  return decoded;
 }
 
 }  // namespace
 
-Result<SetMap> SetsDecode(std::string_view text) {
-  auto [ev, err] = JsonEvents(text);
-  if (err) return {.error = err};
-  SetMap sets;
-  if (ev[0].kind == JsonEvent::kNull) return {.value = std::move(sets)};
-  if (ev[0].kind != JsonEvent::kStartObject)
-    return {.error = TypeError(ev[0], "a map of card sets")};
-  size_t i = 1;
-  while (ev[i].kind != JsonEvent::kEndObject) {
-    const std::string name = ev[i].text;
-    ++i;
-    std::vector<CardRef> cards;  // a later set of the same name replaces it
-    const JsonEvent& value = ev[i];
-    if (value.kind == JsonEvent::kNull) {
-      ++i;
-    } else if (value.kind == JsonEvent::kStartArray) {
-      int64_t position = 0;
-      for (++i; ev[i].kind != JsonEvent::kEndArray; ++position) {
-        if (ev[i].kind == JsonEvent::kNull) {
-          // No card here; the cards after it keep their positions as ids.
-          ++i;
-          continue;
-        }
-        if (ev[i].kind != JsonEvent::kStartObject) {
-          return {.error = TypeError(ev[i], "card " + std::to_string(position) +
-                                                " of set \"" + name + "\"")};
-        }
-        auto card = std::make_shared<FlashCardT>();
-        if (auto card_err = ReadCard(ev, &i, card.get())) {
-          card_err->message += " in card " + std::to_string(position) +
-                               " of set \"" + name + "\"";
-          return {.error = card_err};
-        }
-        card->Id = position;
-        card->Set = name;
-        cards.push_back(std::move(card));
-      }
-      ++i;
-    } else {
-      return {.error = TypeError(value, "the cards of set \"" + name + "\"")};
-    }
-    sets[name] = std::move(cards);
-  }
-  return {.value = std::move(sets)};
-}
+Result<SetMap> SetsDecode(std::string_view text) { return Decode(text, true); }
 
 Result<SetMap> SetsLoadFromJSON(const std::string& file_path) {
-  auto [text, err] = ReadWholeFile(file_path);
-  if (err) return {.error = err};
-  auto decoded = SetsDecode(text);
-  if (decoded.error) decoded.error->message = file_path + ": " + decoded.error->message;
-  return decoded;
+  return LoadFile(file_path, true);
 }
 
 Result<std::vector<std::unique_ptr<SetMetadata>>> SetsLoadAvailable(
@@ -213,7 +271,7 @@ Result<std::vector<std::unique_ptr<SetMetadata>>> SetsLoadAvailable(
     if (dot == std::string::npos || name.compare(dot, std::string::npos, ".json") != 0)
       continue;
     const std::string path = PathJoin({sets_base_path, name});
-    auto [loaded, err] = SetsLoadFromJSON(path);
+    auto [loaded, err] = LoadFile(path, /*keep_cards=*/false);  // the names only
     if (err) return {.error = err};
     for (const auto& [set_name, cards] : loaded) {
       sets.push_back(std::make_unique<SetMetadata>(

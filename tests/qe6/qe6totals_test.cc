@@ -99,6 +99,10 @@ TEST_F(TotalsTest, FaultsAndTheirMessages) {
       {"0.0.1,1,0,kana,1\n", STATS_LOAD_TIME_TRIAL,
        "CSV parse error occured for " + dir_ +
            "/results_time_trial.csv - line 2: wrong number of fields\n"},
+      // The file is CSV as a whole before its rows mean anything.
+      {"0.0.1,1,z,kana,1,1s\n0.0.1,1,0,ka\"na,1,1s\n", STATS_LOAD_TIME_TRIAL,
+       "CSV parse error occured for " + dir_ +
+           "/results_time_trial.csv - line 3, column 13: bare \" in non-quoted field\n"},
       {nullptr, STATS_LOAD_TIME_TRIAL, "Session statistics file not found.\n"},
       {"", STATS_LOAD_AFTER_IMAGE, "Session statistics file not found.\n"},
   };
