@@ -94,6 +94,26 @@ TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
   }
 }
 
+TEST(SetsDecodeTest, TheFileIsJsonBeforeItsCardsMeanAnything) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {R"({"a": [{"character": 1}]})", "cannot read a JSON number as character in card 0 of set \"a\""},
+      {R"({"a": [null, {"character": 1}], "b": [})",
+       "[json.exception.parse_error.101] parse error at line 1, column 39: syntax error while "
+       "parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {std::string("{\"a\": []}\0{", 11), "invalid JSON: a NUL byte at offset 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto [sets, err] = SetsDecode(c.text);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, c.message);
+    EXPECT_TRUE(sets.empty());
+  }
+}
+
 TEST(SetsDecodeTest, DeepNestingAndLargeFiles) {
   std::string deep = "{\"a\": [{\"x\": " + std::string(100000, '[') +
                      std::string(100000, ']') + "}]}";
