@@ -12,6 +12,7 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
+#include "qe6/qe6text.h"
 
 namespace qe6game {
 
@@ -214,7 +215,7 @@ Exit Program::PlayTimeTrial() {
   auto [deck, err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (err) {
     *world.err << "Error occured reading the set file! Please validate your json: "
-               << err->message << "\n";
+               << qe6::Printable(err->message) << "\n";
     return std::nullopt;
   }
   if (deck.empty()) {
