@@ -6,6 +6,8 @@ in --cache), then runs, several times each, and reports the median wall time
 and the peak memory (max RSS) of:
   * cat of the four statistics files;
   * qe6 started, the view of the set "hiragana" opened, ended at end of input;
+  * qe6 started with weight-worst on and "play time trial" chosen, up to the
+    first line of the countdown, when the weighted draw is done;
   * cat of the three files read at start-up;
   * qe6 started and ended at the first menu.
 
@@ -38,8 +40,30 @@ def run(argv, stdin_text, env):
     return elapsed, usage.ru_maxrss
 
 
-def measure(argv, stdin_text, env, runs):
-    results = [run(argv, stdin_text, env) for _ in range(runs)]
+def run_until(argv, stdin_text, env, marker):
+    """Wall seconds until `marker` shows on stdout, and max RSS (KiB) then."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=env)
+    proc.stdin.write(stdin_text.encode())
+    proc.stdin.close()
+    seen = b""
+    while marker not in seen:
+        chunk = os.read(proc.stdout.fileno(), 65536)
+        if not chunk:
+            sys.exit(f"{argv[0]} ended before {marker!r}")
+        seen = seen[-len(marker):] + chunk
+    elapsed = time.perf_counter() - start
+    proc.kill()
+    _, _, usage = os.wait4(proc.pid, 0)
+    return elapsed, usage.ru_maxrss
+
+
+def measure(argv, stdin_text, env, runs, marker=None):
+    if marker is None:
+        results = [run(argv, stdin_text, env) for _ in range(runs)]
+    else:
+        results = [run_until(argv, stdin_text, env, marker) for _ in range(runs)]
     return statistics.median(r[0] for r in results), max(r[1] for r in results)
 
 
@@ -65,11 +89,18 @@ def main():
     view_t, view_rss = measure([args.binary], "2\n1\n", env, args.runs)
     cat3_t, _ = measure(["cat"] + [os.path.join(data, f) for f in START_FILES], "", env, args.runs)
     start_t, start_rss = measure([args.binary], "", env, args.runs)
+    # Weight-worst reads every answer before the countdown starts.
+    with open(os.path.join(data, "settings.json"), "w") as f:
+        f.write('{"advanced":false,"infini_practice":false,"weight_worst":true,'
+                '"ascii_art":0,"enabled_sets":["hiragana"]}')
+    draw_t, draw_rss = measure([args.binary], "0\n1\n", env, args.runs, b" Starting in 5")
     size = sum(os.path.getsize(x) for x in paths) / 1e6
     print(f"history: {args.sessions} sessions, {size:.0f} MB")
     print(f"cat of the four files:        {cat_t * 1000:8.1f} ms")
     print(f"start + view hiragana + end:  {view_t * 1000:8.1f} ms  {view_t / cat_t:5.1f}x cat  "
           f"max RSS {view_rss / 1024:.1f} MB")
+    print(f"start + weight-worst draw:    {draw_t * 1000:8.1f} ms  {draw_t / cat_t:5.1f}x cat  "
+          f"max RSS {draw_rss / 1024:.1f} MB")
     print(f"cat of the three start files: {cat3_t * 1000:8.1f} ms")
     print(f"start + end at first menu:    {start_t * 1000:8.1f} ms  {start_t / cat3_t:5.1f}x cat  "
           f"max RSS {start_rss / 1024:.1f} MB")

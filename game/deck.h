@@ -1,12 +1,16 @@
-// Deck assembly: the cards of the switched-on sets.
+// Deck assembly: the cards of the switched-on sets, the families left out,
+// and the weighted draw of weight-worst.
 
 #ifndef GAME_DECK_H_
 #define GAME_DECK_H_
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "game/qe6game.h"
 #include "qe6/qe6result.h"
+#include "qe6/qe6stats.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -18,6 +22,24 @@ namespace qe6game {
 qe6::Result<qe6::Deck> create_phonetic_set(
     const qe6::ApplicationSettingsT& settings,
     const std::map<int64_t, qe6::SetMetadata*>& target_sets);
+
+// Leaves out the cards whose family is switched off in the settings; cards
+// without a family always stay.
+void drop_disabled_families(const qe6::ApplicationSettingsT& settings, qe6::Deck* deck);
+
+// How many cards a weight-worst game of `n` cards asks: half of them,
+// rounded up, but at least ten (or all, when there are fewer).
+size_t weight_worst_size(size_t n);
+
+// The weight-worst weight of each card, from its record: cards are ranked
+// by StatisticsWeaker, the strongest weighing 100 and the weakest answered
+// ones 400, evenly by rank between; a card never answered weighs 500.
+std::vector<uint64_t> weight_worst_weights(const std::vector<qe6::CardRecordT>& records);
+
+// Draws `k` of the cards without replacement, each draw taking a card with
+// a chance in proportion to its weight, in the order drawn.
+qe6::Deck weighted_draw(const qe6::Deck& deck, const std::vector<uint64_t>& weights,
+                        size_t k, Random& random);
 
 }  // namespace qe6game
 

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 
 #include "game/deck.h"
+#include "game/families.h"
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
@@ -203,32 +205,55 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case MENU_ID_STATS_AFTER_IMAGE:
       *next_menu = callback_event;
       break;
+    case ACTN_ID_CONFIGURE_FAMILIES:
+      if (!configure_families(state, menus, terminal, *world.err)) return EndOfInput();
+      break;
     case ACTN_ID_GAME_TIME_TRIAL:
-      return PlayTimeTrial();
+      return PlayTimeTrial(next_menu);
     default:
       break;  // entries that lead nowhere yet, and -1
   }
   return std::nullopt;
 }
 
-Exit Program::PlayTimeTrial() {
+std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
+  *drawn = false;
   auto [deck, err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (err) {
     *world.err << "Error occured reading the set file! Please validate your json: "
                << qe6::Printable(err->message) << "\n";
     return std::nullopt;
   }
+  drop_disabled_families(state.Settings, &deck);
   if (deck.empty()) {
     *world.err << "You have not selected any sets!\n";
     return std::nullopt;
   }
+  if (!state.Settings.WeightWorst) return deck;
+  std::ostringstream messages;  // the pass's own lines would say too much
+  auto [records, records_err] = qe6::StatisticsCardRecords(state, deck, messages);
+  if (records_err) {
+    *world.err << "Couldn't read your answers for weight-worst ("
+               << qe6::Printable(records_err->message) << "): every card comes once.\n";
+    return deck;
+  }
+  *drawn = true;
+  return weighted_draw(deck, weight_worst_weights(records), weight_worst_size(deck.size()),
+                       *world.random);
+}
+
+Program::Round Program::PlayTimeTrialRound() {
+  bool drawn;
+  std::optional<qe6::Deck> deck = GameDeck(&drawn);
+  if (!deck) return {.saved = false, .status = std::nullopt};
   qe6::SessionT& session = state.Session;
   session.Game = APP_GAME_TIME_TRIAL;
   session.Start = world.clock->Now();
   session.Id = -1;  // the save gives it the next free id, under its lock
   session.Taip = APP_SESS_CHAR;
-  if (!game_time_trial(state, deck, world, terminal)) {
-    return EndOfInput();  // mid-game: nothing of it is kept
+  // A drawn deck is asked in the order drawn.
+  if (!game_time_trial(state, *deck, world, terminal, /*shuffle=*/!drawn)) {
+    return {.saved = false, .status = EndOfInput()};  // mid-game: nothing of it is kept
   }
   session.End = world.clock->Now();
   qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
@@ -236,7 +261,30 @@ Exit Program::PlayTimeTrial() {
   if (!status) save_failed = true;
   world.out->flush();
   if (world.signals) world.signals->Release();  // held since the last answer
-  return status;
+  return {.saved = status == 0, .status = status};
+}
+
+Exit Program::PlayTimeTrial(int64_t* next_menu) {
+  for (;;) {
+    Round round = PlayTimeTrialRound();
+    if (!round.saved || !state.Settings.InfiniPractice) return round.status;
+    // infini-practice: a saved round leads to the next one, or back.
+    orrel::OptionMenu next_round{.Id = 0, .Title = "next round ->",
+                                 .Submenus = std::nullopt, .Marked = false};
+    orrel::OptionMenu menu{
+        .Id = -1, .Title = "infini-practice",
+        .Submenus = std::vector<orrel::OptionMenu*>{&next_round, &menus.ACTN_BACK_TO_MAIN},
+        .Marked = false};
+    auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
+    (void)err;  // a queue of 256 in a fresh handler cannot fail
+    (void)handler->RegisterMenu(&menu);  // ids are distinct
+    auto [id, menu_err] = handler->ExecuteMenu(menu.Id, qe6::PS1, /*returnControl=*/true);
+    if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return EndOfInput();
+    if (id == ACTN_ID_BACK_TO_MAIN) {
+      *next_menu = MENU_ID_MAIN;
+      return std::nullopt;
+    }
+  }
 }
 
 Exit Program::ViewSetStatistics(int64_t id) {

@@ -180,8 +180,19 @@ class Program {
   int EndOfInput();
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
-  // "play time trial": deck, session, game, report and save.
-  Exit PlayTimeTrial();
+  // The deck of one game: the enabled sets' cards without the families
+  // that are off, and with weight-worst the weighted draw of them (then
+  // `*drawn`). None, having said why, when there is no card to play.
+  std::optional<qe6::Deck> GameDeck(bool* drawn);
+  // One game of time trial: deck, session, game, report and save.
+  struct Round {
+    bool saved = false;
+    Exit status;
+  };
+  Round PlayTimeTrialRound();
+  // "play time trial": one round, or with infini-practice round after round
+  // until the player goes back to the main menu.
+  Exit PlayTimeTrial(int64_t* next_menu);
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
 };

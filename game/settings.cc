@@ -21,6 +21,31 @@ namespace {
 
 constexpr char kSettingsFile[] = "settings.json";
 
+// A JSON array of strings.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string text = "[";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ',';
+    text += qe6::JsonQuote(names[i]);
+  }
+  return text + "]";
+}
+
+// Reads the array of names that starts at ev[i]. A null element reads as an
+// empty name, as does one of a wrong type, which also clears `*ok`.
+std::vector<std::string> ReadNames(const std::vector<JsonEvent>& ev, size_t i, bool* ok) {
+  std::vector<std::string> names;
+  for (size_t k = i + 1; ev[k].kind != JsonEvent::kEndArray; k = qe6::JsonSkipValue(ev, k)) {
+    if (ev[k].kind == JsonEvent::kString) {
+      names.push_back(ev[k].text);
+    } else {
+      if (ev[k].kind != JsonEvent::kNull) *ok = false;
+      names.emplace_back();
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 std::string settings_encode(const qe6::ApplicationSettingsT& s) {
@@ -29,19 +54,11 @@ std::string settings_encode(const qe6::ApplicationSettingsT& s) {
                      ",\"infini_practice\":" + b(s.InfiniPractice) +
                      ",\"weight_worst\":" + b(s.WeightWorst) +
                      ",\"ascii_art\":" + std::to_string(s.AsciiArt) +
-                     ",\"enabled_sets\":";
-  if (!s.EnabledSets) {
-    text += "null";
-  } else {
-    text += '[';
-    for (size_t i = 0; i < s.EnabledSets->size(); ++i) {
-      if (i > 0) text += ',';
-      text += qe6::JsonQuote((*s.EnabledSets)[i]);
-    }
-    text += ']';
-  }
-  text += '}';
-  return text;
+                     ",\"enabled_sets\":" + (s.EnabledSets ? NameList(*s.EnabledSets) : "null");
+  // Only when some family is off, so that every other file reads as before.
+  if (!s.DisabledFamilies.empty())
+    text += ",\"disabled_families\":" + NameList(s.DisabledFamilies);
+  return text + "}";
 }
 
 bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings) {
@@ -80,18 +97,15 @@ bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings)
       if (ev[i].kind == JsonEvent::kNull) {
         settings.EnabledSets.reset();
       } else if (ev[i].kind == JsonEvent::kStartArray) {
-        std::vector<std::string> names;
-        for (size_t k = i + 1; ev[k].kind != JsonEvent::kEndArray;
-             k = qe6::JsonSkipValue(ev, k)) {
-          if (ev[k].kind == JsonEvent::kString) {
-            names.push_back(ev[k].text);
-          } else {
-            // A null element reads as an empty name, as does a wrong type.
-            if (ev[k].kind != JsonEvent::kNull) ok = false;
-            names.emplace_back();
-          }
-        }
-        settings.EnabledSets = std::move(names);
+        settings.EnabledSets = ReadNames(ev, i, &ok);
+      } else {
+        ok = false;
+      }
+    } else if (JsonKeyMatches(key, "disabled_families")) {
+      if (ev[i].kind == JsonEvent::kNull) {
+        settings.DisabledFamilies.clear();
+      } else if (ev[i].kind == JsonEvent::kStartArray) {
+        settings.DisabledFamilies = ReadNames(ev, i, &ok);
       } else {
         ok = false;
       }

@@ -34,7 +34,7 @@ std::string answer_pattern(const qe6::FlashCardT& card) {
 }
 
 bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
-                     const World& world, orrel::Terminal& terminal) {
+                     const World& world, orrel::Terminal& terminal, bool shuffle) {
   std::ostream& out = *world.out;
   qe6::TimeTrialT& trial = state.TimeTrial;
   // A second game in one run reports and saves only its own answers.
@@ -47,7 +47,7 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
   (void)handler->RegisterMenu(&prompt);  // a fresh handler: cannot conflict
   trial.Session = state.Session.Id;
 
-  for (size_t i = set.size(); i-- > 1;) {
+  for (size_t i = set.size(); shuffle && i-- > 1;) {
     std::swap(set[i], set[world.random->Uniform(i + 1)]);
   }
   const int64_t size = static_cast<int64_t>(set.size());

@@ -14,11 +14,11 @@ namespace qe6game {
 // group anchored at both ends: ^(shi|si)+$.
 std::string answer_pattern(const qe6::FlashCardT& card);
 
-// Plays the deck, shuffled in place, filling the state's TimeTrial and the
-// session's Start and End. Returns false when the input ended mid-game: the
-// game is abandoned then.
+// Plays the deck, shuffled in place first unless told otherwise, filling
+// the state's TimeTrial (cleared first) and the session's Start and End.
+// Returns false when the input ended mid-game: the game is abandoned then.
 bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
-                     const World& world, orrel::Terminal& terminal);
+                     const World& world, orrel::Terminal& terminal, bool shuffle = true);
 
 }  // namespace qe6game
 

@@ -405,12 +405,14 @@ class CardLookup {
   std::vector<std::pair<std::string, std::vector<size_t>>> sets_;
 };
 
-// Running totals of one card's right answers.
+// Running totals of one card's answers; the sum and extremes are those of
+// its right ones.
 struct Accumulator {
   uint64_t sum = 0;  // wraps like the signed sum it stands for
   Duration best = 0;
   Duration worst = 0;
-  int64_t count = 0;
+  int64_t count = 0;    // right answers
+  int64_t answers = 0;  // right and wrong
 };
 
 // The latest answer of one session to each card, by place in the deck.
@@ -428,6 +430,7 @@ class SessionAnswers {
   void FoldInto(std::vector<Accumulator>* totals) {
     for (size_t card : touched_) {
       Answer& a = answers_[card];
+      ++(*totals)[card].answers;
       if (a.right) {
         Accumulator& t = (*totals)[card];
         if (t.count == 0) t.best = t.worst = a.duration;
@@ -530,6 +533,35 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
 
 }  // namespace
 
+namespace {
+
+// The totals of the cards of `deck`, by place, folded from the answers file.
+Result<std::vector<Accumulator>> FoldAnswers(const std::string& data_dir, const Deck& deck,
+                                             std::ostream& err) {
+  const std::string path = PathJoin({data_dir, kTimeTrialResultsFile});
+  const CardLookup lookup(deck);
+  std::vector<Accumulator> totals(deck.size());
+  std::unordered_set<int64_t> reappeared;
+  if (MaybeError e =
+          ResultsPass(path, lookup, deck.size(), nullptr, &reappeared, &totals, err))
+    return {.error = e};
+  if (!reappeared.empty()) {
+    // Rare: a session's answers are not all in one run. Read again, holding
+    // those sessions whole so that every later answer replaces an earlier one.
+    totals.assign(deck.size(), Accumulator());
+    if (MaybeError e =
+            ResultsPass(path, lookup, deck.size(), &reappeared, nullptr, &totals, err))
+      return {.error = e};
+  }
+  return {.value = std::move(totals)};
+}
+
+Duration Average(const Accumulator& a) {
+  return static_cast<Duration>(a.sum / static_cast<uint64_t>(a.count));
+}
+
+}  // namespace
+
 MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
                                      int64_t game, std::ostream& err) {
   if (game == STATS_LOAD_AFTER_IMAGE) {
@@ -539,30 +571,41 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
   if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
   // Totals of an earlier opening belong to cards of an earlier deck.
   state.StatisticsTimeTrialTotals.clear();
-  const std::string path = PathJoin({state.DataDir, kTimeTrialResultsFile});
-  const CardLookup lookup(set);
-  std::vector<Accumulator> totals(set.size());
-  std::unordered_set<int64_t> reappeared;
-  if (MaybeError e = ResultsPass(path, lookup, set.size(), nullptr, &reappeared, &totals, err))
-    return e;
-  if (!reappeared.empty()) {
-    // Rare: a session's answers are not all in one run. Read again, holding
-    // those sessions whole so that every later answer replaces an earlier one.
-    totals.assign(set.size(), Accumulator());
-    if (MaybeError e = ResultsPass(path, lookup, set.size(), &reappeared, nullptr, &totals, err))
-      return e;
-  }
+  auto [totals, error] = FoldAnswers(state.DataDir, set, err);
+  if (error) return error;
   for (size_t i = 0; i < set.size(); ++i) {
     const Accumulator& a = totals[i];
     if (a.count == 0) continue;
     state.StatisticsTimeTrialTotals[set[i].get()] = TimeTrialTotalT{
-        .character = set[i],
-        .avg = static_cast<Duration>(a.sum / static_cast<uint64_t>(a.count)),
-        .best = a.best,
-        .worst = a.worst,
+        .character = set[i], .avg = Average(a), .best = a.best, .worst = a.worst,
         .count = a.count};
   }
   return std::nullopt;
+}
+
+Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
+                                                       const Deck& deck, std::ostream& err) {
+  auto [totals, error] = FoldAnswers(state.DataDir, deck, err);
+  if (error) return {.error = error};
+  std::vector<CardRecordT> records(deck.size());
+  for (size_t i = 0; i < deck.size(); ++i) {
+    const Accumulator& a = totals[i];
+    records[i] = {.answers = a.answers, .right = a.count,
+                  .avg_right = a.count ? Average(a) : 0};
+  }
+  return {.value = std::move(records)};
+}
+
+bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b) {
+  if (a.answers == 0 || b.answers == 0) return a.answers == 0 && b.answers != 0;
+  // The shares of wrong answers, compared without rounding.
+  __extension__ using Wide = __int128;  // counts up to 2^63 multiplied
+  const Wide wrong_a = static_cast<Wide>(a.answers - a.right) * b.answers;
+  const Wide wrong_b = static_cast<Wide>(b.answers - b.right) * a.answers;
+  if (wrong_a != wrong_b) return wrong_a > wrong_b;
+  // A card never answered right is the slowest of all.
+  if ((a.right == 0) != (b.right == 0)) return a.right == 0;
+  return a.avg_right > b.avg_right;
 }
 
 CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,

@@ -125,6 +125,26 @@ void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err);
 MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
                                      int64_t game, std::ostream& err);
 
+// What the history says of one card: its recorded answers (a later answer
+// of a session to the card replacing an earlier one), the right ones among
+// them, and their average time (0 when none was right).
+struct CardRecordT {
+  int64_t answers = 0;
+  int64_t right = 0;
+  Duration avg_right = 0;
+};
+
+// The records of the cards of `deck`, by place in it, from the same one
+// streaming pass over the answers file as StatisticsResultsFromFile, with
+// its messages on `err`.
+Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
+                                                       const Deck& deck, std::ostream& err);
+
+// The weakness order of cards, weakest first: a card never answered; then
+// the larger share of wrong answers; at an equal share, no right answer at
+// all, then the slower average right time. Whether `a` is weaker than `b`.
+bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b);
+
 // The totals of the cards of `set` that were ever answered right.
 CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,
                                                          const Deck& set);

@@ -104,6 +104,8 @@ struct ApplicationSettingsT {
   bool WeightWorst = false;
   int64_t AsciiArt = 0;  // 0: show the character; else the art of that size
   std::optional<std::vector<std::string>> EnabledSets;  // in enabling order
+  // The card families switched off: their cards are left out of every game.
+  std::vector<std::string> DisabledFamilies;
 };
 
 struct ApplicationStateT {

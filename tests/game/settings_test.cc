@@ -37,6 +37,32 @@ TEST(SettingsTextTest, Encode) {
             "\"ka\\ufffd\"]}");
   s.EnabledSets->clear();
   EXPECT_NE(settings_encode(s).find("\"enabled_sets\":[]}"), std::string::npos);
+  // Switched-off families follow, only when there are some.
+  s.DisabledFamilies = {"ka", "s\"a"};
+  EXPECT_NE(settings_encode(s).find("\"enabled_sets\":[],\"disabled_families\":[\"ka\",\"s\\\"a\"]}"),
+            std::string::npos);
+}
+
+TEST(SettingsTextTest, DecodeDisabledFamilies) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<std::string> families;
+  } cases[] = {
+      {kDefaults, true, {"keep"}},
+      {R"({"disabled_families": ["ka", "sa"]})", true, {"ka", "sa"}},
+      {R"({"DISABLED_FAMILIES": []})", true, {}},
+      {R"({"disabled_families": null})", true, {}},
+      {R"({"disabled_families": "ka", "advanced": true})", false, {"keep"}},
+      {R"({"disabled_families": ["ka", 1]})", false, {"ka", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    qe6::ApplicationSettingsT s;
+    s.DisabledFamilies = {"keep"};
+    EXPECT_EQ(settings_decode(c.text, s), c.ok);
+    EXPECT_EQ(s.DisabledFamilies, c.families);
+  }
 }
 
 TEST(SettingsTextTest, Decode) {

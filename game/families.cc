@@ -1,0 +1,87 @@
+#include "game/families.h"
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+#include "game/deck.h"
+#include "game/settings.h"
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6text.h"
+
+namespace qe6game {
+
+std::vector<std::string> deck_families(const qe6::Deck& deck) {
+  qe6::Deck by_set = deck;
+  std::stable_sort(by_set.begin(), by_set.end(),
+                   [](const auto& a, const auto& b) { return a->Set < b->Set; });
+  std::vector<std::string> families;
+  std::set<std::string> seen;
+  for (const qe6::CardRef& card : by_set) {
+    if (!card->Family.empty() && seen.insert(card->Family).second)
+      families.push_back(card->Family);
+  }
+  return families;
+}
+
+bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
+                        orrel::Terminal& terminal, std::ostream& err) {
+  auto [deck, error] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
+  if (error) {
+    err << "Error occured reading the set file! Please validate your json: "
+        << qe6::Printable(error->message) << "\n";
+    return true;
+  }
+  const std::vector<std::string> families = deck_families(deck);
+  if (families.empty()) {
+    err << "You have not selected any sets!\n";
+    return true;
+  }
+
+  std::vector<std::string>& off = state.Settings.DisabledFamilies;
+  auto is_on = [&](const std::string& family) {
+    return std::find(off.begin(), off.end(), family) == off.end();
+  };
+  // Entry i + 1 is family i; the three fixed entries follow.
+  const int64_t n = static_cast<int64_t>(families.size());
+  const int64_t kAllOn = n + 1, kAllOff = n + 2, kBack = n + 3;
+  std::vector<orrel::OptionMenu> entries;
+  for (int64_t i = 0; i < n; ++i) {
+    entries.push_back({.Id = i + 1, .Title = qe6::Printable(families[i]),
+                       .Submenus = std::nullopt, .Marked = is_on(families[i])});
+  }
+  entries.push_back({.Id = kAllOn, .Title = "all on", .Submenus = std::nullopt, .Marked = false});
+  entries.push_back({.Id = kAllOff, .Title = "all off", .Submenus = std::nullopt, .Marked = false});
+  entries.push_back({.Id = kBack, .Title = "back", .Submenus = std::nullopt, .Marked = false});
+  orrel::OptionMenu menu{.Id = 0, .Title = "configure families",
+                         .Submenus = std::vector<orrel::OptionMenu*>(), .Marked = false};
+  for (orrel::OptionMenu& entry : entries) menu.Submenus->push_back(&entry);
+  auto [handler, handler_err] = orrel::NewOptionHandler(256, &terminal);
+  (void)handler_err;  // a queue of 256 in a fresh handler cannot fail
+  (void)handler->RegisterMenu(&menu);  // ids are distinct
+
+  auto set = [&](int64_t i, bool on) {
+    const std::string& family = families[i];
+    if (on) {
+      off.erase(std::remove(off.begin(), off.end(), family), off.end());
+    } else if (is_on(family)) {
+      off.push_back(family);
+    }
+    entries[i].Marked = on;
+  };
+  for (;;) {
+    auto [id, menu_err] = handler->ExecuteMenu(0, qe6::PS1, /*returnControl=*/true);
+    if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return false;
+    if (id == kBack) return true;
+    if (id >= 1 && id <= n) {
+      set(id - 1, !entries[id - 1].Marked);
+    } else if (id == kAllOn || id == kAllOff) {
+      for (int64_t i = 0; i < n; ++i) set(i, id == kAllOn);
+    } else {
+      continue;
+    }
+    settings_save(state, err);
+  }
+}
+
+}  // namespace qe6game

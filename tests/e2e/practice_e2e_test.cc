@@ -1,0 +1,94 @@
+// Adaptive practice through the built program: families, infini-practice
+// and weight-worst.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string kDir = ".local/share/qe6/";
+
+class PracticeTest : public ::testing::Test {
+ protected:
+  PracticeTest() {
+    home_.Write(kDir + "sets/kana.json",
+                R"({"kana": [{"character": "か", "family": "ka", "valid": ["ka"]},)"
+                R"( {"character": "さ", "family": "sa", "valid": ["sa"]}]})");
+  }
+  void Settings(bool infini, bool weight, const std::string& extra = "") {
+    home_.Write(kDir + "settings.json",
+                std::string("{\"advanced\":false,\"infini_practice\":") +
+                    (infini ? "true" : "false") + ",\"weight_worst\":" +
+                    (weight ? "true" : "false") +
+                    ",\"ascii_art\":0,\"enabled_sets\":[\"kana\"]" + extra + "}");
+  }
+  RunResult Run(const std::string& input) { return RunQe6(home_.path().c_str(), input); }
+
+  TempHome home_;
+};
+
+TEST_F(PracticeTest, AFamilySwitchedOffIsSavedAndLeftOutOfTheGame) {
+  Settings(false, false);
+  // practice, configure families, ka off, back, play, answer さ.
+  RunResult run = Run("0\n0\n0\n4\n1\nsa\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string menu = "\n\t  ~~~ configure families menu ~~~\n";
+  EXPECT_NE(run.out.find(menu + "\t* 0) ka\n\t* 1) sa\n\t  2) all on\n\t  3) all off\n\t  4) back\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find(menu + "\t  0) ka\n\t* 1) sa\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\n0 / 1\n0 / 1\n"), std::string::npos);
+  EXPECT_NE(home_.Read(kDir + "settings.json").find(",\"disabled_families\":[\"ka\"]}"),
+            std::string::npos);
+  const std::string answers = home_.Read(kDir + "results_time_trial.csv");
+  EXPECT_NE(answers.find("\n0.0.1,0,1,kana,1,"), std::string::npos);
+  EXPECT_EQ(answers.find(",0,kana,"), std::string::npos);
+}
+
+TEST_F(PracticeTest, InfiniRoundsAreSavedOneAfterTheOther) {
+  Settings(true, false, ",\"disabled_families\":[\"ka\"]");
+  // play, answer, next round, answer, back to main, then the input ends.
+  RunResult run = Run("0\n1\nsa\n0\nsa\n1\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string infini =
+      "Statistics written to disk.\n\n\t  ~~~ infini-practice menu ~~~\n"
+      "\t  0) next round ->\n\t* 1) back to main\n\n";
+  const size_t first = run.out.find(infini);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(run.out.find(infini, first + 1), std::string::npos);
+  EXPECT_NE(run.out.rfind("~~~ main menu ~~~"), std::string::npos);
+  EXPECT_GT(run.out.rfind("~~~ main menu ~~~"), run.out.rfind("infini-practice menu"));
+  const std::string games = home_.Read(kDir + "game_time_trial.csv");
+  EXPECT_EQ(games,
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,0,1,0,1\n0.0.1,1,1,0,1\n");
+}
+
+TEST_F(PracticeTest, WeightWorstAsksHalfTheCards) {
+  std::string cards;
+  for (int i = 0; i < 30; ++i) {
+    cards += std::string(i ? "," : "") + "{\"character\": \"c" + std::to_string(i) +
+             "\", \"valid\": [\"x\"]}";
+  }
+  home_.Write(kDir + "sets/kana.json", "{\"kana\": [" + cards + "]}");
+  Settings(false, true);
+  RunResult run = Run("0\n1\n");  // the input ends at the first card
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\n0 / 15\n0 / 15\n"), std::string::npos);
+
+  // An answers file that cannot be read: every card once, and one line.
+  home_.Write(kDir + "results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n0,\"1\n");
+  run = Run("0\n1\n");
+  EXPECT_EQ(run.err,
+            "Couldn't read your answers for weight-worst (line 2, column 5: extraneous or "
+            "missing \" in quoted-field): every card comes once.\n");
+  EXPECT_NE(run.out.find("\n0 / 30\n0 / 30\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
