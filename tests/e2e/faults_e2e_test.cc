@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
+#include "tests/file_size_limit.h"
 
 namespace e2e {
 namespace {
@@ -304,14 +304,14 @@ TEST_F(FaultTest, AFileSizeLimitInsideTheAnswersLosesNothing) {
   for (int i = 0; i < 2000; ++i) answers += "0.0.1,4,0,kana,1,1.5s\n";
   home_.Write(kDir + "results_time_trial.csv", answers);
   const auto before = Snapshot();
-  // The limit falls inside the new answer row; qe6 inherits it.
-  struct rlimit old_limit, limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  limit = old_limit;
-  limit.rlim_cur = answers.size() + 5;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  RunResult run = Run(kPlay);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
+  RunResult run;
+  {
+    // The limit falls inside the new answer row; qe6 inherits it, and must
+    // ignore SIGXFSZ itself.
+    FileSizeLimit limit(answers.size() + 5, /*ignore_signal=*/false);
+    ASSERT_TRUE(limit.set());
+    run = Run(kPlay);
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Error occured writing game results to file!\n"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);

@@ -1,8 +1,6 @@
 #include "game/settings.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include "game/qe6game.h"
 #include "game/set_menus.h"
 #include "qe6/qe6path.h"
+#include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -182,16 +181,14 @@ TEST_F(SettingsFileTest, DamagedFileIsKeptAsBadAtTheNextChange) {
 
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
   Write(kDefaults);
-  // A file-size limit cuts the write short, as a full disk would.
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit, limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  limit = old_limit;
-  limit.rlim_cur = 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   state_.Settings.Advanced = true;
-  const bool saved = settings_to_file(state_);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
+  bool saved;
+  {
+    // A file-size limit cuts the write short, as a full disk would.
+    FileSizeLimit limit(10, /*ignore_signal=*/true);
+    ASSERT_TRUE(limit.set());
+    saved = settings_to_file(state_);
+  }
   EXPECT_FALSE(saved);
   EXPECT_EQ(Read(), kDefaults);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);

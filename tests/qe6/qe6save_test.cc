@@ -1,8 +1,6 @@
 #include "qe6/qe6save.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "qe6/qe6stats.h"
+#include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
@@ -86,16 +85,14 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   Write("a.csv", "h\n");
   Write("b.csv", "h\n" + std::string(1000, 'b') + "\n");
   Write("c.csv", "h\n");
-  // A file-size limit cuts the second append short in its middle.
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit old_limit, limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  limit = old_limit;
-  limit.rlim_cur = 1010;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  auto failure = StatisticsAppendAll(
-      dir_, {{"a.csv", "1\n"}, {"b.csv", std::string(100, 'x') + "\n"}, {"c.csv", "1\n"}});
-  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::optional<StatisticsAppendFailure> failure;
+  {
+    // A file-size limit cuts the second append short in its middle.
+    FileSizeLimit limit(1010, /*ignore_signal=*/true);
+    ASSERT_TRUE(limit.set());
+    failure = StatisticsAppendAll(
+        dir_, {{"a.csv", "1\n"}, {"b.csv", std::string(100, 'x') + "\n"}, {"c.csv", "1\n"}});
+  }
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->part, 1u);
   EXPECT_EQ(Read("a.csv"), "h\n");
