@@ -6,11 +6,13 @@
 #include <ostream>
 #include <sstream>
 
+#include "game/after_image.h"
 #include "game/deck.h"
 #include "game/families.h"
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
+#include "qe6/qe6afterimage.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
@@ -209,7 +211,12 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
       if (!configure_families(state, menus, terminal, *world.err)) return EndOfInput();
       break;
     case ACTN_ID_GAME_TIME_TRIAL:
-      return PlayTimeTrial(next_menu);
+      return PlayGame(APP_GAME_TIME_TRIAL, next_menu);
+    case ACTN_ID_GAME_AFTER_IMAGE:
+      return PlayGame(APP_GAME_AFTER_IMAGE, next_menu);
+    case OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL:
+      qe6::StatisticsDisplayAfterImage(state, *world.out, *world.err);
+      break;
     default:
       break;  // entries that lead nowhere yet, and -1
   }
@@ -242,31 +249,36 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
                        *world.random);
 }
 
-Program::Round Program::PlayTimeTrialRound() {
+Program::Round Program::PlayRound(int64_t game) {
   bool drawn;
   std::optional<qe6::Deck> deck = GameDeck(&drawn);
   if (!deck) return {.saved = false, .status = std::nullopt};
   qe6::SessionT& session = state.Session;
-  session.Game = APP_GAME_TIME_TRIAL;
+  session.Game = game;
   session.Start = world.clock->Now();
   session.Id = -1;  // the save gives it the next free id, under its lock
   session.Taip = APP_SESS_CHAR;
   // A drawn deck is asked in the order drawn.
-  if (!game_time_trial(state, *deck, world, terminal, /*shuffle=*/!drawn)) {
-    return {.saved = false, .status = EndOfInput()};  // mid-game: nothing of it is kept
-  }
+  const bool played = game == APP_GAME_AFTER_IMAGE
+                          ? game_after_image(state, *deck, world, terminal, !drawn)
+                          : game_time_trial(state, *deck, world, terminal, !drawn);
+  if (!played) return {.saved = false, .status = EndOfInput()};  // nothing of it is kept
   session.End = world.clock->Now();
-  qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
-  Exit status = save_statistics(state, &last_session_id, *world.out, *world.err);
+  if (game == APP_GAME_AFTER_IMAGE) {
+    qe6::StatisticsPrintAfterImage(session, state.AfterImage, *deck, *world.out);
+  } else {
+    qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
+  }
+  Exit status = save_statistics(state, game, &last_session_id, *world.out, *world.err);
   if (!status) save_failed = true;
   world.out->flush();
   if (world.signals) world.signals->Release();  // held since the last answer
   return {.saved = status == 0, .status = status};
 }
 
-Exit Program::PlayTimeTrial(int64_t* next_menu) {
+Exit Program::PlayGame(int64_t game, int64_t* next_menu) {
   for (;;) {
-    Round round = PlayTimeTrialRound();
+    Round round = PlayRound(game);
     if (!round.saved || !state.Settings.InfiniPractice) return round.status;
     // infini-practice: a saved round leads to the next one, or back.
     orrel::OptionMenu next_round{.Id = 0, .Title = "next round ->",
@@ -309,10 +321,11 @@ Exit Program::ViewSetStatistics(int64_t id) {
   return std::nullopt;
 }
 
-Exit save_statistics(qe6::ApplicationStateT& state, int64_t* last_session_id,
+Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
                      std::ostream& out, std::ostream& err) {
-  auto failure =
-      qe6::StatisticsSave(state, qe6::STATS_LOAD_TIME_TRIAL, *last_session_id, err);
+  const int64_t load =
+      game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
+  auto failure = qe6::StatisticsSave(state, load, *last_session_id, err);
   if (!failure) {
     *last_session_id = state.Session.Id;
     out << "Statistics written to disk.\n";

@@ -145,13 +145,14 @@ void init_application_state(qe6::ApplicationStateT& state);
 // Cursor to the top-left corner, then erase the display: 7 bytes.
 void clear_screen(std::ostream& out);
 
-// Appends the session, the game and its answers to the statistics files,
+// Appends the session, its game (APP_GAME_TIME_TRIAL or
+// APP_GAME_AFTER_IMAGE) and a time trial's answers to the statistics files,
 // all or nothing, giving the session the next free id (after the newest of
 // the file and `*last_session_id`, which becomes the saved id). Returns the
 // status to end with (0 saved, EXIT_ERR_SAVE_GAME game or answers not
 // written), or none when nothing could be saved from the session row on:
 // the player is back in the menu then.
-Exit save_statistics(qe6::ApplicationStateT& state, int64_t* last_session_id,
+Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
                      std::ostream& out, std::ostream& err);
 
 // One run of the program.
@@ -184,15 +185,17 @@ class Program {
   // that are off, and with weight-worst the weighted draw of them (then
   // `*drawn`). None, having said why, when there is no card to play.
   std::optional<qe6::Deck> GameDeck(bool* drawn);
-  // One game of time trial: deck, session, game, report and save.
+  // One game (APP_GAME_TIME_TRIAL or APP_GAME_AFTER_IMAGE): deck, session,
+  // play, report and save.
   struct Round {
     bool saved = false;
     Exit status;
   };
-  Round PlayTimeTrialRound();
-  // "play time trial": one round, or with infini-practice round after round
-  // until the player goes back to the main menu.
-  Exit PlayTimeTrial(int64_t* next_menu);
+  Round PlayRound(int64_t game);
+  // "play time trial" or "play after image": one round, or with
+  // infini-practice round after round until the player goes back to the
+  // main menu.
+  Exit PlayGame(int64_t game, int64_t* next_menu);
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
 };

@@ -6,13 +6,10 @@
 
 #include <string>
 
+#include "game/play.h"
 #include "game/qe6game.h"
 
 namespace qe6game {
-
-// The answer pattern of a card: its romaji, unescaped, as one repeatable
-// group anchored at both ends: ^(shi|si)+$.
-std::string answer_pattern(const qe6::FlashCardT& card);
 
 // Plays the deck, shuffled in place first unless told otherwise, filling
 // the state's TimeTrial (cleared first) and the session's Start and End.

@@ -107,6 +107,7 @@ std::pair<std::string, MaybeMenuError> InputMenuHandler::ExecuteMenu(
     }
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (menu.Strip && !line.empty() && line.back() == ' ') line.pop_back();
+    last_line_ = line;
     if (line.empty() || menu.RegexMatch.empty()) continue;
     if (Matches(menu.RegexMatch, line)) return {line, std::nullopt};
     if (!menu.Retry) return {"", MenuError{REGEX_MISMATCH}};

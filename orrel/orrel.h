@@ -109,10 +109,15 @@ class InputMenuHandler {
   std::pair<std::string, MaybeMenuError> ExecuteMenu(int64_t Id,
                                                      const std::string& prompt);
 
+  // The last line ExecuteMenu read, as it was matched (line end and, with
+  // Strip, one trailing space removed), whether it matched or not.
+  const std::string& LastLine() const { return last_line_; }
+
   std::optional<std::map<int64_t, InputMenu*>> MenuRegister;
 
  private:
   Terminal* terminal_;
+  std::string last_line_;
 };
 
 std::unique_ptr<InputMenuHandler> NewInputHandler(Terminal* terminal);

@@ -84,10 +84,11 @@ struct TimeTrialTotalT {
 };
 
 struct AfterImageResultT {
-  int64_t length = 0;
-  uint64_t mask = 0;
-  std::string input;
+  int64_t length = 0;  // how long the card was shown, in milliseconds
+  uint64_t mask = 0;   // bit i: byte i of the input matched the first romaji
+  std::string input;   // as typed, also when wrong
   ::qe6::Duration duration = 0;
+  bool right = false;
 };
 
 struct AfterImageT {

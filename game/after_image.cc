@@ -1,0 +1,75 @@
+#include "game/after_image.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "game/play.h"
+#include "qe6/qe6colours_unix.h"
+
+namespace qe6game {
+
+int64_t next_flash_ms(int64_t flash_ms, bool right) {
+  if (right) return std::max(kFlashShortestMs, (flash_ms * 4 + 2) / 5);
+  return std::min(kFlashLongestMs, (flash_ms * 5 + 2) / 4);
+}
+
+uint64_t answer_mask(std::string_view input, std::string_view romaji) {
+  uint64_t mask = 0;
+  const size_t n = std::min({input.size(), romaji.size(), size_t{64}});
+  for (size_t i = 0; i < n; ++i) {
+    if (input[i] == romaji[i]) mask |= uint64_t{1} << i;
+  }
+  return mask;
+}
+
+bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
+                      orrel::Terminal& terminal, bool shuffle) {
+  std::ostream& out = *world.out;
+  qe6::AfterImageT& game = state.AfterImage;
+  // A second game in one run reports and saves only its own answers.
+  game = qe6::AfterImageT();
+  game.session = state.Session.Id;
+  AnswerPrompt answer(&terminal);
+
+  if (shuffle) shuffle_deck(deck, *world.random);
+  const int64_t size = static_cast<int64_t>(deck.size());
+  start_screen(size, world);
+  game.max = size;
+  state.Session.Start = world.clock->Now();
+
+  int64_t flash = kFlashStartMs;
+  for (const qe6::CardRef& card : deck) {
+    const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
+    const std::string counters = counter_lines(game.score, wrong, size);
+    clear_screen(out);
+    out << counters << card_text(state, *card);
+    out.flush();  // the card must show for all of its time
+    world.sleeper->Sleep(flash * qe6::kMillisecond);
+    clear_screen(out);
+    // The answer is timed from the moment the card is hidden.
+    const qe6::DateTime hidden = world.clock->Now();
+    answer.prompt.Title = counters;
+    answer.prompt.Text = "";
+    answer.prompt.RegexMatch = answer_pattern(*card);
+
+    auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);
+    if (err && err->Code == orrel::END_OF_INPUT) return false;
+    // The game is complete: from here until it is saved, closing the
+    // window must not lose it.
+    if (world.signals && &card == &deck.back()) world.signals->Hold();
+    qe6::AfterImageResultT& result = game.Results[card.get()];
+    result.length = flash;
+    result.input = answer.handler->LastLine();
+    result.mask = answer_mask(result.input, card->Valid.empty() ? "" : card->Valid[0]);
+    result.duration = qe6::Sub(world.clock->Now(), hidden);
+    result.right = !err;
+    if (result.right) ++game.score;
+    flash = next_flash_ms(flash, result.right);
+    show_verdict(result.right, *card, world);
+  }
+  game.delta = flash - kFlashStartMs;
+  state.Session.End = world.clock->Now();
+  return true;
+}
+
+}  // namespace qe6game

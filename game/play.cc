@@ -1,0 +1,87 @@
+#include "game/play.h"
+
+#include <ostream>
+#include <utility>
+
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6path.h"
+#include "qe6/qe6sets.h"
+#include "qe6/qe6text.h"
+
+namespace qe6game {
+
+using qe6::COLOURS;
+using qe6::RESULT_FORMAT;
+
+std::string answer_pattern(const qe6::FlashCardT& card) {
+  std::string pattern = "^(";
+  for (const std::string& romaji : card.Valid) pattern += romaji + "|";
+  if (pattern.back() == '|') pattern.pop_back();
+  return pattern + ")+$";
+}
+
+void shuffle_deck(qe6::Deck& deck, Random& random) {
+  for (size_t i = deck.size(); i-- > 1;) std::swap(deck[i], deck[random.Uniform(i + 1)]);
+}
+
+void count_down(const char* before, const char* after, const World& world) {
+  for (int k = 5; k >= 1; --k) {
+    *world.out << before << k << after;
+    world.out->flush();  // the line must show before we sleep
+    world.sleeper->Sleep(qe6::kSecond);
+  }
+}
+
+void start_screen(int64_t size, const World& world) {
+  std::ostream& out = *world.out;
+  clear_screen(out);
+  out << "\n0 / " << size << "\n0 / " << size << "\n";
+  count_down(" Starting in ", " seconds...\r", world);
+  clear_screen(out);
+  out << "\n";
+}
+
+std::string counter_lines(int64_t right, int64_t wrong, int64_t size) {
+  const std::string& clear = COLOURS.at("CLEAR");
+  return RESULT_FORMAT.at(true) + std::to_string(right) + clear + " / " +
+         std::to_string(size) + "\n" + RESULT_FORMAT.at(false) + std::to_string(wrong) +
+         clear + " / " + std::to_string(size) + "\n";
+}
+
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card) {
+  if (state.Settings.AsciiArt == 0) return "\t** " + qe6::Printable(card.Character) + " **\n";
+  const int64_t art_size = state.Settings.AsciiArt;
+  const std::string art_dir = qe6::PathJoin({state.DataDir, "sets", card.Set});
+  (void)qe6::SetsLoadArtFromString(card, art_dir, art_size);  // falls back
+  std::string art;
+  if (const auto& store = card.DisplayArt.AvailableArt) {
+    auto it = store->find(art_size);
+    if (it != store->end()) art = it->second;
+  }
+  return "\n" + qe6::Printable(art) + "\n";
+}
+
+AnswerPrompt::AnswerPrompt(orrel::Terminal* terminal)
+    : prompt{.Id = 0, .Title = "", .Text = "", .Strip = true, .Retry = false,
+             .RegexMatch = "", .WordLimit = 1},
+      handler(orrel::NewInputHandler(terminal)) {
+  (void)handler->RegisterMenu(&prompt);  // a fresh handler: cannot conflict
+}
+
+void show_verdict(bool right, const qe6::FlashCardT& card, const World& world) {
+  std::ostream& out = *world.out;
+  const std::string& clear = COLOURS.at("CLEAR");
+  clear_screen(out);
+  if (right) {
+    out << "\t" << RESULT_FORMAT.at(true) << "はい!" << clear << "\n";
+    return;
+  }
+  out << "\t" << RESULT_FORMAT.at(false) << "いいえ..." << clear
+      << "\nValid romaji for ** " << qe6::Printable(card.Character) << " ** :\n";
+  for (const std::string& romaji : card.Valid) out << "\t" << qe6::Printable(romaji) << "\n";
+  count_down(" Try another one in ", " seconds...\r", world);
+  clear_screen(out);
+  out << "\n";
+}
+
+}  // namespace qe6game

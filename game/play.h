@@ -1,0 +1,51 @@
+// What both games share: the shuffle, the countdowns, the counter lines, a
+// card as it is shown, the answer prompt and the screens after an answer.
+
+#ifndef GAME_PLAY_H_
+#define GAME_PLAY_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/qe6game.h"
+
+namespace qe6game {
+
+// The answer pattern of a card: its romaji, unescaped, as one repeatable
+// group anchored at both ends: ^(shi|si)+$.
+std::string answer_pattern(const qe6::FlashCardT& card);
+
+// A uniform shuffle in place (Fisher-Yates).
+void shuffle_deck(qe6::Deck& deck, Random& random);
+
+// Writes before + k + after for k = 5 down to 1, a second apart.
+void count_down(const char* before, const char* after, const World& world);
+
+// The screen before the first card: the counters at zero and the countdown,
+// then a cleared screen.
+void start_screen(int64_t size, const World& world);
+
+// The two counter lines: right answers in the right colour, wrong ones in
+// the wrong colour, each over the deck's size.
+std::string counter_lines(int64_t right, int64_t wrong, int64_t size);
+
+// The card as the game shows it: its character, or with ASCII art on its
+// drawing of that size (the character when it has none).
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card);
+
+// The prompt a card's answer is read with; `prompt` lives as long as the
+// handler. Its Title and Text are set for each card.
+struct AnswerPrompt {
+  explicit AnswerPrompt(orrel::Terminal* terminal);
+  orrel::InputMenu prompt;
+  std::unique_ptr<orrel::InputMenuHandler> handler;
+};
+
+// Clears the screen and shows the verdict: "はい!" for a right answer; for a
+// wrong one, the card's romaji and a countdown, then a cleared screen.
+void show_verdict(bool right, const qe6::FlashCardT& card, const World& world);
+
+}  // namespace qe6game
+
+#endif  // GAME_PLAY_H_

@@ -1,0 +1,180 @@
+#include "qe6/qe6afterimage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6csv.h"
+#include "qe6/qe6path.h"
+#include "qe6/qe6stats.h"
+#include "qe6/qe6table.h"
+#include "qe6/qe6text.h"
+
+namespace qe6 {
+namespace {
+
+constexpr int64_t kFlashStartMs = 1000;  // every game starts at one second
+constexpr size_t kTableGames = 20;
+constexpr size_t kSparkGames = 60;
+
+// The final flash time of a game, held at the limit of its range.
+int64_t FinalFlashMs(const AfterImageT& game) {
+  int64_t ms;
+  if (__builtin_add_overflow(game.delta, kFlashStartMs, &ms))
+    ms = game.delta < 0 ? std::numeric_limits<int64_t>::min()
+                        : std::numeric_limits<int64_t>::max();
+  return ms;
+}
+
+std::string SignedDurationText(int64_t ms) {
+  return (ms > 0 ? "+" : "") + DurationText(MillisecondsDuration(ms));
+}
+
+// One of ▁▂▃▄▅▆▇█ per value, scaled from the smallest to the largest.
+std::string Sparkline(const std::vector<int64_t>& values) {
+  static const char* const kBars[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  std::string line;
+  for (int64_t v : values) {
+    const long double span = static_cast<long double>(*hi) - static_cast<long double>(*lo);
+    const int level = span == 0 ? 0
+                                : static_cast<int>((static_cast<long double>(v) - *lo) * 7 / span + 0.5L);
+    line += kBars[level];
+  }
+  return line;
+}
+
+// Reads the rows of a statistics file past its header; `row` is called for
+// each. False, having said why on `err`, when the file cannot be read.
+template <typename F>
+bool ReadRows(const std::string& path, std::ostream& err, F row) {
+  std::string refusal;
+  int fd = OpenRegular(path, O_RDONLY, &refusal);
+  if (fd < 0) {
+    if (refusal.empty()) {
+      err << "Session statistics file not found.\n";
+    } else {
+      err << "CSV parse error occured for " << path << " - read error: " << refusal << "\n";
+    }
+    return false;
+  }
+  CsvReader reader(fd);
+  bool header = true;
+  while (reader.Next()) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    row(reader.fields());
+  }
+  close(fd);
+  if (reader.error()) {
+    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Duration MillisecondsDuration(int64_t ms) {
+  Duration d;
+  if (__builtin_mul_overflow(ms, kMillisecond, &d))
+    d = ms < 0 ? std::numeric_limits<Duration>::min() : std::numeric_limits<Duration>::max();
+  return d;
+}
+
+void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
+                               const Deck& asked, std::ostream& out) {
+  const std::string& clear = COLOURS.at("CLEAR");
+  const int64_t wrong = game.max - game.score;
+  std::string text = "Session Stats:\n";
+  text += RESULT_FORMAT.at(true) + std::to_string(game.score) + clear + " / " +
+          std::to_string(game.max) + "\n";
+  text += RESULT_FORMAT.at(false) + std::to_string(wrong) + clear + " / " +
+          std::to_string(game.max) + "\n";
+  text += "Completion Time: " + DurationText(Sub(session.End, session.Start)) + "\n";
+  text += "Flash Time: " + DurationText(MillisecondsDuration(kFlashStartMs)) + " at the start, " +
+          DurationText(MillisecondsDuration(FinalFlashMs(game))) + " at the end\n";
+  for (const CardRef& card : asked) {
+    auto it = game.Results.find(card.get());
+    if (it == game.Results.end()) continue;
+    const AfterImageResultT& r = it->second;
+    text += "\t" + RESULT_FORMAT.at(r.right) + Printable(card->Character) + " - " +
+            Printable(r.input) + " - shown " + DurationText(MillisecondsDuration(r.length)) +
+            " - " + DurationText(r.duration) + clear + "\n";
+  }
+  out << text;
+}
+
+void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& out,
+                                 std::ostream& err) {
+  // Only the newest games are held, and the two records of all of them.
+  std::deque<AfterImageT> last;
+  std::optional<AfterImageT> best;
+  int64_t shortest = std::numeric_limits<int64_t>::max();
+  const size_t columns = FILE_HEADERS_AFTER_IMAGE.size();
+  const bool read = ReadRows(PathJoin({state.DataDir, kAfterImageFile}), err,
+                             [&](const RowView& row) {
+    AfterImageT game;
+    if (row.size() != columns || !statistics_after_image_from_row(game, row) ||
+        game.max <= 0 || game.score < 0 || game.score > game.max)
+      return;
+    // score / max against the best so far, without rounding.
+    if (!best || static_cast<long double>(game.score) * best->max >
+                     static_cast<long double>(best->score) * game.max)
+      best = game;
+    shortest = std::min(shortest, FinalFlashMs(game));
+    last.push_back(game);
+    if (last.size() > kSparkGames) last.pop_front();
+  });
+  if (!read) return;
+  if (last.empty()) {
+    out << "No statistics to show. You should play after image!\n";
+    return;
+  }
+
+  // When each of the games in the table was played.
+  const size_t first = last.size() > kTableGames ? last.size() - kTableGames : 0;
+  std::map<int64_t, std::optional<DateTime>> starts;
+  for (size_t i = first; i < last.size(); ++i) starts.emplace(last[i].session, std::nullopt);
+  std::ostringstream ignored;  // the decoder's messages belong to start-up
+  const size_t session_columns = FILE_HEADERS_SESSION.size();
+  (void)ReadRows(PathJoin({state.DataDir, kSessionsFile}), ignored, [&](const RowView& row) {
+    int64_t id;
+    if (row.size() != session_columns || !ParseInt64(row[1], &id)) return;
+    auto it = starts.find(id);
+    if (it == starts.end()) return;
+    SessionT session;
+    if (!statistics_session_from_row(session, row, ignored)) return;
+    it->second = session.Start;
+  });
+
+  TextTable table({"played", "score", "flash change"});
+  for (size_t i = first; i < last.size(); ++i) {
+    const AfterImageT& game = last[i];
+    const std::optional<DateTime>& start = starts[game.session];
+    table.AddRow({start ? DateTimeText(*start) : "unknown",
+                  std::to_string(game.score) + " / " + std::to_string(game.max),
+                  SignedDurationText(game.delta)});
+  }
+  std::vector<int64_t> finals;
+  for (const AfterImageT& game : last) finals.push_back(FinalFlashMs(game));
+  const long double share = static_cast<long double>(best->score) * 100 / best->max;
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.0Lf%%", share);
+  out << table.Render() << "Your best score is " << RESULT_FORMAT.at(true) << percent
+      << COLOURS.at("CLEAR") << " (" << best->score << " / " << best->max << ").\n"
+      << "Your shortest flash time is " << DurationText(MillisecondsDuration(shortest))
+      << ".\nFlash time of the last " << finals.size() << " games, oldest first: "
+      << Sparkline(finals) << "\n";
+}
+
+}  // namespace qe6
