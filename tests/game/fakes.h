@@ -7,6 +7,7 @@
 #include <deque>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/qe6game.h"
 #include "qe6/qe6time.h"
@@ -32,9 +33,11 @@ class FakeSleeper : public qe6::Sleeper {
   explicit FakeSleeper(FakeClock* clock) : clock_(clock) {}
   void Sleep(qe6::Duration d) override {
     ++sleeps;
+    slept.push_back(d);
     clock_->mono_ += d;
   }
   int sleeps = 0;
+  std::vector<qe6::Duration> slept;
 
  private:
   FakeClock* clock_;

@@ -1,0 +1,86 @@
+#include "qe6/qe6afterimage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qe6/qe6colours_unix.h"
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+const std::string kHeader = "program_vers,session_id,game_score,game_max,game_delta\n";
+const std::string kSessionsHeader =
+    "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
+
+class AfterImageViewTest : public ::testing::Test {
+ protected:
+  AfterImageViewTest() { state_.DataDir = scratch_.path(); }
+  void Show() {
+    out_.str("");
+    err_.str("");
+    StatisticsDisplayAfterImage(state_, out_, err_);
+  }
+
+  ScratchDir scratch_;
+  ApplicationStateT state_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(AfterImageViewTest, NoneOneAndUnreadable) {
+  scratch_.Write("sessions.csv", kSessionsHeader +
+                                     "0.0.1,4,0,0,1,2026-03-01 18:07:00 +0100 CET,"
+                                     "2026-03-01 18:08:00 +0100 CET\n");
+  scratch_.Write("game_after_image.csv", kHeader + "0.0.1,x,1,1,0\n0.0.1,5,2,1,0\n");
+  Show();
+  EXPECT_EQ(out_.str(), "No statistics to show. You should play after image!\n");
+  EXPECT_EQ(err_.str(), "");
+
+  scratch_.Write("game_after_image.csv", kHeader + "0.0.1,4,3,4,-360\n0.0.1,9,x,1,0\n");
+  Show();
+  const std::string text = out_.str();
+  EXPECT_EQ(text.rfind("played", 0), 0u) << text;
+  EXPECT_NE(text.find("2026-03-01 18:07:00 +0100 CET"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 / 4"), std::string::npos);
+  EXPECT_NE(text.find("-360ms"), std::string::npos);
+  EXPECT_NE(text.find("Your best score is " + RESULT_FORMAT.at(true) + "75%" +
+                      COLOURS.at("CLEAR") + " (3 / 4).\nYour shortest flash time is 640ms.\n"
+                      "Flash time of the last 1 games, oldest first: ▁\n"),
+            std::string::npos)
+      << text;
+
+  scratch_.Write("game_after_image.csv", kHeader + "0.0.1,\"4\n");
+  Show();
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("CSV parse error occured for "), std::string::npos);
+}
+
+TEST_F(AfterImageViewTest, ManyGames) {
+  std::string rows = kHeader;
+  for (int i = 0; i < 70; ++i) {
+    // Flash changes of -700 ms up to +700 ms and back; the best score is game 30.
+    const int delta = (i % 15 - 7) * 100;
+    rows += "0.0.1," + std::to_string(i) + "," + (i == 30 ? "9" : "5") + ",10," +
+            std::to_string(delta) + "\n";
+  }
+  scratch_.Write("game_after_image.csv", rows);
+  scratch_.Write("sessions.csv", kSessionsHeader);
+  Show();
+  const std::string text = out_.str();
+  EXPECT_EQ(err_.str(), "");
+  size_t table_rows = 0;
+  for (size_t at = text.find("unknown"); at != std::string::npos; at = text.find("unknown", at + 1))
+    ++table_rows;
+  EXPECT_EQ(table_rows, 20u);  // sessions.csv holds none of them
+  EXPECT_NE(text.find("(9 / 10)"), std::string::npos);
+  EXPECT_NE(text.find("Your shortest flash time is 300ms.\n"), std::string::npos);
+  const std::string spark = text.substr(text.find("oldest first: ") + 14);
+  // 60 bars of three bytes each, then the line end.
+  EXPECT_EQ(spark.size(), 60u * 3 + 1);
+  EXPECT_EQ(spark.substr(0, 3), "▆");   // game 10: +300 ms
+  EXPECT_EQ(spark.substr(12, 3), "█");  // game 14: +700 ms, the longest
+}
+
+}  // namespace
+}  // namespace qe6
