@@ -14,6 +14,7 @@
 #include "game/time_trial.h"
 #include "qe6/qe6afterimage.h"
 #include "qe6/qe6colours_unix.h"
+#include "qe6/qe6overview.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6text.h"
@@ -214,6 +215,8 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
       return PlayGame(APP_GAME_TIME_TRIAL, next_menu);
     case ACTN_ID_GAME_AFTER_IMAGE:
       return PlayGame(APP_GAME_AFTER_IMAGE, next_menu);
+    case OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL:
+      return ViewOverview();
     case OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL:
       qe6::StatisticsDisplayAfterImage(state, *world.out, *world.err);
       break;
@@ -318,6 +321,25 @@ Exit Program::ViewSetStatistics(int64_t id) {
         qe6::StatisticsTimeTrialTotalsForSet(state, deck), *world.out);
   }
   set->Enabled = prev_enable;
+  return std::nullopt;
+}
+
+Exit Program::ViewOverview() {
+  // Every discovered set, whether it is switched on for play or not.
+  std::vector<qe6::SetMetadata> all;
+  for (const auto& set : menus.sets) {
+    all.push_back(*set);
+    all.back().Enabled = true;
+  }
+  std::map<int64_t, qe6::SetMetadata*> table;
+  for (size_t i = 0; i < all.size(); ++i) table[static_cast<int64_t>(i)] = &all[i];
+  auto [deck, err] = create_phonetic_set(state.Settings, table);
+  if (err) {
+    *world.err << "Couldn't create set for statistics!'\n";
+    return EXIT_ERR_CREATE_STATS_SET;
+  }
+  if (qe6::StatisticsDisplayOverview(state, deck, *world.out, *world.err))
+    *world.err << "Loading statistics from file failed.\n";
   return std::nullopt;
 }
 

@@ -198,6 +198,8 @@ class Program {
   Exit PlayGame(int64_t game, int64_t* next_menu);
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
+  // "for all sets ->" of the time trial: the overview of every set.
+  Exit ViewOverview();
 };
 
 }  // namespace qe6game

@@ -34,7 +34,8 @@ int64_t FinalFlashMs(const AfterImageT& game) {
 }
 
 std::string SignedDurationText(int64_t ms) {
-  return (ms > 0 ? "+" : "") + DurationText(MillisecondsDuration(ms));
+  std::string text = ms > 0 ? "+" : "";
+  return text + DurationText(MillisecondsDuration(ms));
 }
 
 // One of ▁▂▃▄▅▆▇█ per value, scaled from the smallest to the largest.

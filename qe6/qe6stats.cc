@@ -426,11 +426,18 @@ class SessionAnswers {
     a = {true, right, duration};
   }
 
-  // Adds the right answers to `totals` and forgets them all.
-  void FoldInto(std::vector<Accumulator>* totals) {
+  // Adds the answers of `session` to `totals` (and its tally to `sink`)
+  // and forgets them all.
+  void FoldInto(int64_t session, std::vector<Accumulator>* totals, SessionSink* sink) {
+    SessionTallyT tally;
     for (size_t card : touched_) {
       Answer& a = answers_[card];
       ++(*totals)[card].answers;
+      ++tally.answers;
+      if (a.right) {
+        ++tally.right;
+        tally.right_sum += static_cast<uint64_t>(a.duration);
+      }
       if (a.right) {
         Accumulator& t = (*totals)[card];
         if (t.count == 0) t.best = t.worst = a.duration;
@@ -441,6 +448,7 @@ class SessionAnswers {
       }
       a = Answer();
     }
+    if (sink && tally.answers > 0) sink->Session(session, tally);
     touched_.clear();
   }
 
@@ -463,7 +471,8 @@ class SessionAnswers {
 MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t cards,
                        const std::unordered_set<int64_t>* keyed,
                        std::unordered_set<int64_t>* reappeared,
-                       std::vector<Accumulator>* totals, std::ostream& err) {
+                       std::vector<Accumulator>* totals, SessionSink* sink,
+                       std::ostream& err) {
   MaybeError open_error;
   int fd = OpenForReading(path, err, &open_error);
   if (fd < 0) return open_error;
@@ -505,7 +514,7 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
       break;
     }
     if (!started || session != run_id) {
-      run.FoldInto(totals);
+      run.FoldInto(run_id, totals, sink);
       if (started && session <= max_id && reappeared) reappeared->insert(session);
       if (!started || session > max_id) max_id = session;
       started = true;
@@ -526,8 +535,8 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
         << "\n";
     return reader.error();
   }
-  run.FoldInto(totals);
-  for (auto& [session, answers] : held) answers.FoldInto(totals);
+  run.FoldInto(run_id, totals, sink);
+  for (auto& [session, answers] : held) answers.FoldInto(session, totals, sink);
   return std::nullopt;
 }
 
@@ -537,20 +546,21 @@ namespace {
 
 // The totals of the cards of `deck`, by place, folded from the answers file.
 Result<std::vector<Accumulator>> FoldAnswers(const std::string& data_dir, const Deck& deck,
-                                             std::ostream& err) {
+                                             SessionSink* sink, std::ostream& err) {
   const std::string path = PathJoin({data_dir, kTimeTrialResultsFile});
   const CardLookup lookup(deck);
   std::vector<Accumulator> totals(deck.size());
   std::unordered_set<int64_t> reappeared;
   if (MaybeError e =
-          ResultsPass(path, lookup, deck.size(), nullptr, &reappeared, &totals, err))
+          ResultsPass(path, lookup, deck.size(), nullptr, &reappeared, &totals, sink, err))
     return {.error = e};
   if (!reappeared.empty()) {
     // Rare: a session's answers are not all in one run. Read again, holding
     // those sessions whole so that every later answer replaces an earlier one.
     totals.assign(deck.size(), Accumulator());
+    if (sink) sink->Restart();
     if (MaybeError e =
-            ResultsPass(path, lookup, deck.size(), &reappeared, nullptr, &totals, err))
+            ResultsPass(path, lookup, deck.size(), &reappeared, nullptr, &totals, sink, err))
       return {.error = e};
   }
   return {.value = std::move(totals)};
@@ -571,7 +581,7 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
   if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
   // Totals of an earlier opening belong to cards of an earlier deck.
   state.StatisticsTimeTrialTotals.clear();
-  auto [totals, error] = FoldAnswers(state.DataDir, set, err);
+  auto [totals, error] = FoldAnswers(state.DataDir, set, nullptr, err);
   if (error) return error;
   for (size_t i = 0; i < set.size(); ++i) {
     const Accumulator& a = totals[i];
@@ -584,14 +594,15 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
 }
 
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
-                                                       const Deck& deck, std::ostream& err) {
-  auto [totals, error] = FoldAnswers(state.DataDir, deck, err);
+                                                       const Deck& deck, std::ostream& err,
+                                                       SessionSink* sink) {
+  auto [totals, error] = FoldAnswers(state.DataDir, deck, sink, err);
   if (error) return {.error = error};
   std::vector<CardRecordT> records(deck.size());
   for (size_t i = 0; i < deck.size(); ++i) {
     const Accumulator& a = totals[i];
     records[i] = {.answers = a.answers, .right = a.count,
-                  .avg_right = a.count ? Average(a) : 0};
+                  .avg_right = a.count ? Average(a) : 0, .right_sum = a.sum};
   }
   return {.value = std::move(records)};
 }

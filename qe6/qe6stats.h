@@ -132,13 +132,31 @@ struct CardRecordT {
   int64_t answers = 0;
   int64_t right = 0;
   Duration avg_right = 0;
+  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
+};
+
+// What one session answered of a deck's cards.
+struct SessionTallyT {
+  int64_t answers = 0;
+  int64_t right = 0;
+  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
+};
+
+// Takes the tally of every session as the answers file is folded.
+class SessionSink {
+ public:
+  virtual ~SessionSink() = default;
+  // Forget every tally taken so far: the file is folded again.
+  virtual void Restart() = 0;
+  virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
 };
 
 // The records of the cards of `deck`, by place in it, from the same one
 // streaming pass over the answers file as StatisticsResultsFromFile, with
-// its messages on `err`.
+// its messages on `err`; with a `sink`, each session's tally too.
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
-                                                       const Deck& deck, std::ostream& err);
+                                                       const Deck& deck, std::ostream& err,
+                                                       SessionSink* sink = nullptr);
 
 // The weakness order of cards, weakest first: a card never answered; then
 // the larger share of wrong answers; at an equal share, no right answer at

@@ -186,16 +186,17 @@ TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
 
 TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {
   // practice: families and after image (no set is enabled: each says so),
-  // back; settings: back; time trial statistics: for all sets, back; after
-  // image statistics: for all (none recorded), back; then bad bytes, a
-  // refused number and the end of input.
+  // back; settings: back; time trial statistics: for all sets (none
+  // recorded), back; after image statistics: for all (none recorded), back;
+  // then bad bytes, a refused number and the end of input.
   RunResult run = Run("0\n0\n2\n6\n1\n3\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
   EXPECT_EQ(run.status, 0);
   const std::string practice = PracticeMenu(false, {{false, "extra"}, {false, "kana"}});
   const std::string stats = StatsMenu({"extra", "kana"});
   EXPECT_EQ(run.out,
             Welcome() + kNoSession + kMainMenu + practice + practice + practice +
-                kMainMenu + SettingsMenu() + kMainMenu + stats + stats + kMainMenu +
+                kMainMenu + SettingsMenu() + kMainMenu + stats +
+                "No statistics to show. You should play time trial!\n" + stats + kMainMenu +
                 kAfterImageMenu + "No statistics to show. You should play after image!\n" +
                 kAfterImageMenu + kMainMenu +
                 "Input did not match required format. Please try again.\n" + PS1 +

@@ -1,0 +1,233 @@
+#include "qe6/qe6overview.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <numeric>
+
+#include "qe6/qe6colours_unix.h"
+#include "qe6/qe6csv.h"
+#include "qe6/qe6path.h"
+#include "qe6/qe6stats.h"
+#include "qe6/qe6table.h"
+#include "qe6/qe6text.h"
+
+namespace qe6 {
+namespace {
+
+constexpr size_t kWeakest = 10;
+constexpr size_t kMonths = 12;
+constexpr int kBarCells = 20;
+
+struct Totals {
+  int64_t answers = 0;
+  int64_t right = 0;
+  uint64_t right_sum = 0;
+
+  void Add(int64_t more_answers, int64_t more_right, uint64_t more_sum) {
+    answers += more_answers;
+    right += more_right;
+    right_sum += more_sum;
+  }
+  // The average right time, to the millisecond (finer is noise here); none
+  // without a right answer.
+  std::optional<Duration> AverageRight() const {
+    if (right == 0) return std::nullopt;
+    const uint64_t average = right_sum / static_cast<uint64_t>(right);
+    return static_cast<Duration>((average + kMillisecond / 2) / kMillisecond * kMillisecond);
+  }
+};
+
+std::string Accuracy(int64_t right, int64_t answers) {
+  if (answers == 0) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f%%", 100.0 * static_cast<double>(right) / answers);
+  return text;
+}
+
+std::string AverageText(const std::optional<Duration>& d) { return d ? DurationText(*d) : "-"; }
+
+// The right and wrong counts in the game's colours; the header in the same
+// colours keeps the columns aligned.
+std::string Right(const std::string& text) {
+  return RESULT_FORMAT.at(true) + text + COLOURS.at("CLEAR");
+}
+std::string Wrong(const std::string& text) {
+  return RESULT_FORMAT.at(false) + text + COLOURS.at("CLEAR");
+}
+
+// A month as a count of months since year 0, from a moment in its own zone.
+int32_t MonthOf(const DateTime& t) {
+  using namespace std::chrono;
+  const int64_t local = t.Unix + t.Offset;
+  const int64_t day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+  const year_month_day ymd{sys_days{days{day}}};
+  return static_cast<int32_t>(static_cast<int>(ymd.year()) * 12 +
+                              static_cast<int>(static_cast<unsigned>(ymd.month())) - 1);
+}
+
+std::string MonthText(int32_t month) {
+  char text[32];
+  const int32_t year = month >= 0 ? month / 12 : (month - 11) / 12;
+  std::snprintf(text, sizeof text, "%04d-%02d", year, month - year * 12 + 1);
+  return text;
+}
+
+// A bar in eighths of a cell, from one cell for the fastest month shown to
+// kBarCells for the slowest, so that a change shows at a glance.
+std::string Bar(Duration value, Duration fastest, Duration slowest) {
+  static const char* const kEighths[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
+  const long double span = static_cast<long double>(slowest) - fastest;
+  const long double share = span > 0 ? (static_cast<long double>(value) - fastest) / span : 1;
+  const int eighths = 8 + static_cast<int>(share * (kBarCells - 1) * 8 + 0.5L);
+  std::string bar;
+  for (int i = 0; i < eighths / 8; ++i) bar += "█";
+  return bar + kEighths[eighths % 8];
+}
+
+// The month of every session, by id, from the sessions file.
+class SessionMonths : public SessionSink {
+ public:
+  bool Load(const std::string& path, std::ostream& err, MaybeError* error) {
+    std::string refusal;
+    int fd = OpenRegular(path, O_RDONLY, &refusal);
+    if (fd < 0) {
+      if (refusal.empty()) {
+        err << "Session statistics file not found.\n";
+        *error = ErrnoError("open", path);
+      } else {
+        *error = Error{"read error: " + refusal};
+        err << "CSV parse error occured for " << path << " - " << (*error)->message << "\n";
+      }
+      return false;
+    }
+    const size_t columns = FILE_HEADERS_SESSION.size();
+    const int start = FILE_HEADERS_SESSION.at("session_start");
+    CsvReader reader(fd);
+    bool header = true;
+    while (reader.Next()) {
+      if (header) {
+        header = false;
+        continue;
+      }
+      int64_t id;
+      if (reader.size() != columns || !ParseInt64(reader[1], &id)) continue;
+      auto [when, bad] = ParseDateTime(reader[start]);
+      if (!bad) months_.emplace_back(id, MonthOf(when));
+    }
+    close(fd);
+    if (reader.error()) {
+      err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
+      *error = reader.error();
+      return false;
+    }
+    std::stable_sort(months_.begin(), months_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+  }
+
+  void Restart() override { totals_.clear(); }
+  void Session(int64_t session, const SessionTallyT& tally) override {
+    auto it = std::lower_bound(months_.begin(), months_.end(), session,
+                               [](const auto& m, int64_t id) { return m.first < id; });
+    if (it == months_.end() || it->first != session) return;  // a session not on record
+    Month& month = totals_[it->second];
+    ++month.games;
+    month.totals.Add(tally.answers, tally.right, tally.right_sum);
+  }
+
+  struct Month {
+    int64_t games = 0;
+    Totals totals;
+  };
+  const std::map<int32_t, Month>& totals() const { return totals_; }
+
+ private:
+  std::vector<std::pair<int64_t, int32_t>> months_;
+  std::map<int32_t, Month> totals_;
+};
+
+}  // namespace
+
+MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
+                                     std::ostream& out, std::ostream& err) {
+  SessionMonths months;
+  MaybeError error;
+  if (!months.Load(PathJoin({state.DataDir, kSessionsFile}), err, &error)) return error;
+  auto [records, records_error] = StatisticsCardRecords(state, deck, err, &months);
+  if (records_error) return records_error;
+  const int64_t all = std::accumulate(records.begin(), records.end(), int64_t{0},
+                                      [](int64_t n, const CardRecordT& r) { return n + r.answers; });
+  if (all == 0) {
+    out << "No statistics to show. You should play time trial!\n";
+    return std::nullopt;
+  }
+
+  struct SetRow {
+    int64_t cards = 0;
+    int64_t answered = 0;
+    Totals totals;
+  };
+  std::map<std::string, SetRow> sets;
+  for (size_t i = 0; i < deck.size(); ++i) {
+    SetRow& row = sets[deck[i]->Set];
+    ++row.cards;
+    if (records[i].answers > 0) ++row.answered;
+    row.totals.Add(records[i].answers, records[i].right, records[i].right_sum);
+  }
+  TextTable by_set({"set", "cards", Right("right"), Wrong("wrong"), "accuracy", "avg. right time"});
+  for (const auto& [name, row] : sets) {
+    const Totals& t = row.totals;
+    by_set.AddRow({Printable(name), std::to_string(row.answered) + " / " + std::to_string(row.cards),
+                   Right(std::to_string(t.right)), Wrong(std::to_string(t.answers - t.right)),
+                   Accuracy(t.right, t.answers), AverageText(t.AverageRight())});
+  }
+
+  std::vector<size_t> answered;
+  for (size_t i = 0; i < deck.size(); ++i) {
+    if (records[i].answers > 0) answered.push_back(i);
+  }
+  std::stable_sort(answered.begin(), answered.end(), [&](size_t a, size_t b) {
+    return StatisticsWeaker(records[a], records[b]);
+  });
+  answered.resize(std::min(answered.size(), kWeakest));
+  TextTable weakest({"character", "set", Right("right"), Wrong("wrong"), "accuracy",
+                     "avg. right time"});
+  for (size_t i : answered) {
+    const CardRecordT& r = records[i];
+    Totals t;
+    t.Add(r.answers, r.right, r.right_sum);
+    weakest.AddRow({Printable(deck[i]->Character), Printable(deck[i]->Set),
+                    Right(std::to_string(r.right)), Wrong(std::to_string(r.answers - r.right)),
+                    Accuracy(r.right, r.answers), AverageText(t.AverageRight())});
+  }
+
+  const auto& by_month = months.totals();
+  auto first = by_month.begin();
+  std::advance(first, by_month.size() > kMonths ? by_month.size() - kMonths : 0);
+  Duration fastest = std::numeric_limits<Duration>::max(), slowest = 0;
+  for (auto it = first; it != by_month.end(); ++it) {
+    if (auto average = it->second.totals.AverageRight()) {
+      fastest = std::min(fastest, *average);
+      slowest = std::max(slowest, *average);
+    }
+  }
+  TextTable progress({"month", "games", "accuracy", "avg. right time", ""});
+  for (auto it = first; it != by_month.end(); ++it) {
+    const Totals& t = it->second.totals;
+    progress.AddRow({MonthText(it->first), std::to_string(it->second.games),
+                     Accuracy(t.right, t.answers), AverageText(t.AverageRight()),
+                     t.right ? Bar(*t.AverageRight(), fastest, slowest) : ""});
+  }
+
+  out << "All sets:\n" << by_set.Render() << "\nNeeds practice:\n" << weakest.Render();
+  if (!by_month.empty()) out << "\nMonth by month:\n" << progress.Render();
+  return std::nullopt;
+}
+
+}  // namespace qe6

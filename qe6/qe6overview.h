@@ -1,0 +1,29 @@
+// The time-trial overview: accuracy per set, the cards that need practice
+// most, and progress month by month.
+
+#ifndef QE6_QE6OVERVIEW_H_
+#define QE6_QE6OVERVIEW_H_
+
+#include <ostream>
+
+#include "qe6/qe6result.h"
+#include "qe6/qe6types.h"
+
+namespace qe6 {
+
+// Shows, for the cards of `deck` (every discovered set), from one streaming
+// pass over the answers file and one over the sessions file:
+//  1. per set, the cards answered at least once, the right and wrong
+//     answers, the accuracy and the average right time;
+//  2. the ten weakest answered cards (StatisticsWeaker);
+//  3. per calendar month, in the zone of each session's start, the last
+//     twelve months with answers: games, accuracy, average right time and a
+//     bar of it.
+// With no answers at all it asks for a game. A file that cannot be read
+// has its message on `err` and an error comes back; nothing is shown then.
+MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
+                                     std::ostream& out, std::ostream& err);
+
+}  // namespace qe6
+
+#endif  // QE6_QE6OVERVIEW_H_

@@ -1,0 +1,98 @@
+#include "qe6/qe6overview.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+const std::string kSessions =
+    "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
+const std::string kAnswers = "program_vers,session_id,character_id,set,result,duration\n";
+
+CardRef Card(const std::string& set, int64_t id, const std::string& character) {
+  auto card = std::make_shared<FlashCardT>();
+  card->Set = set;
+  card->Id = id;
+  card->Character = character;
+  return card;
+}
+
+// The text without colours, its runs of blanks made one.
+std::string Plain(const std::string& text) {
+  std::string plain = std::regex_replace(text, std::regex("\033\\[[0-9;]*m"), "");
+  return std::regex_replace(plain, std::regex(" +"), " ");
+}
+
+class OverviewTest : public ::testing::Test {
+ protected:
+  OverviewTest() { state_.DataDir = scratch_.path(); }
+  MaybeError Show() {
+    out_.str("");
+    err_.str("");
+    return StatisticsDisplayOverview(state_, deck_, out_, err_);
+  }
+
+  ScratchDir scratch_;
+  ApplicationStateT state_;
+  Deck deck_ = {Card("a", 0, "か"), Card("a", 1, "き"), Card("b", 0, "さ")};
+  std::ostringstream out_, err_;
+};
+
+TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
+  // Session 1 is still January where it was played, session 2 already
+  // February, though both fall on the other side in UTC.
+  scratch_.Write("sessions.csv",
+                 kSessions +
+                     "0.0.1,1,0,0,0,2026-01-31 23:30:00 -0500 EST,2026-01-31 23:31:00 -0500 EST\n"
+                     "0.0.1,2,0,0,0,2026-02-01 00:30:00 +0900 JST,2026-02-01 00:31:00 +0900 JST\n"
+                     "0.0.1,3,0,0,0,2026-02-10 12:00:00 +0000 UTC,2026-02-10 12:01:00 +0000 UTC\n"
+                     "0.0.1,x,0,0,0,bad,bad\n");
+  scratch_.Write("results_time_trial.csv",
+                 kAnswers +
+                     "0.0.1,1,0,a,1,1s\n0.0.1,1,1,a,0,3s\n0.0.1,1,0,b,1,2s\n"
+                     "0.0.1,2,0,a,1,3s\n0.0.1,2,1,a,0,1s\n"
+                     "0.0.1,3,0,a,0,5s\n0.0.1,3,0,b,1,4s\n0.0.1,3,0,other,1,9s\n");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(Plain(out_.str()),
+            "All sets:\n"
+            "set cards right wrong accuracy avg. right time \n"
+            "a 2 / 2 2 3 40% 2s \n"
+            "b 1 / 1 2 0 100% 3s \n"
+            "\nNeeds practice:\n"
+            "character set right wrong accuracy avg. right time \n"
+            "き a 0 2 0% - \n"
+            "か a 2 1 67% 2s \n"
+            "さ b 2 0 100% 3s \n"
+            "\nMonth by month:\n"
+            "month games accuracy avg. right time \n"
+            "2026-01 1 67% 1.5s █ \n"
+            "2026-02 2 50% 3.5s ████████████████████ \n");
+}
+
+TEST_F(OverviewTest, NoAnswersAndAFileThatCannotBeRead) {
+  scratch_.Write("sessions.csv", kSessions);
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,other,1,1s\n");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(out_.str(), "No statistics to show. You should play time trial!\n");
+
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,x,a,1,1s\n");
+  EXPECT_TRUE(Show());
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "Parsing character id failed.\n");
+
+  scratch_.Write("sessions.csv", kSessions + "0.0.1,\"1\n");
+  EXPECT_TRUE(Show());
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "CSV parse error occured for " + scratch_.path() +
+                            "/sessions.csv - line 2, column 9: extraneous or missing \" in "
+                            "quoted-field\n");
+}
+
+}  // namespace
+}  // namespace qe6
