@@ -6,6 +6,7 @@ in --cache), then runs, several times each, and reports the median wall time
 and the peak memory (max RSS) of:
   * cat of the four statistics files;
   * qe6 started, the view of the set "hiragana" opened, ended at end of input;
+  * qe6 started, the time-trial overview ("for all sets") opened, ended;
   * qe6 started with weight-worst on and "play time trial" chosen, up to the
     first line of the countdown, when the weighted draw is done;
   * cat of the three files read at start-up;
@@ -87,6 +88,7 @@ def main():
     measure(["cat"] + paths, "", env, 1)  # warm the page cache
     cat_t, cat_rss = measure(["cat"] + paths, "", env, args.runs)
     view_t, view_rss = measure([args.binary], "2\n1\n", env, args.runs)
+    overview_t, overview_rss = measure([args.binary], "2\n0\n", env, args.runs)
     cat3_t, _ = measure(["cat"] + [os.path.join(data, f) for f in START_FILES], "", env, args.runs)
     start_t, start_rss = measure([args.binary], "", env, args.runs)
     # Weight-worst reads every answer before the countdown starts.
@@ -99,6 +101,8 @@ def main():
     print(f"cat of the four files:        {cat_t * 1000:8.1f} ms")
     print(f"start + view hiragana + end:  {view_t * 1000:8.1f} ms  {view_t / cat_t:5.1f}x cat  "
           f"max RSS {view_rss / 1024:.1f} MB")
+    print(f"start + overview + end:       {overview_t * 1000:8.1f} ms  {overview_t / cat_t:5.1f}x cat  "
+          f"{overview_t / view_t:4.2f}x the view  max RSS {overview_rss / 1024:.1f} MB")
     print(f"start + weight-worst draw:    {draw_t * 1000:8.1f} ms  {draw_t / cat_t:5.1f}x cat  "
           f"max RSS {draw_rss / 1024:.1f} MB")
     print(f"cat of the three start files: {cat3_t * 1000:8.1f} ms")
