@@ -42,7 +42,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
     const std::string counters = counter_lines(game.score, wrong, size);
     clear_screen(out);
-    out << counters << card_text(state, *card);
+    out << counters << card_text(state, *card, world.terminal_rows ? world.terminal_rows() : 0);
     out.flush();  // the card must show for all of its time
     world.sleeper->Sleep(flash * qe6::kMillisecond);
     clear_screen(out);

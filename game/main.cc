@@ -1,14 +1,64 @@
-// Entry point: wires the real terminal, clock, sleeper, random source and
-// signals.
+// Entry point: reads the command line and wires the real terminal, clock,
+// sleeper, random source and signals.
 
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "game/command_line.h"
 #include "game/qe6game.h"
+#include "qe6/qe6colours_unix.h"
 
-int main() {
+namespace {
+
+// The card sets installed with qe6: share/qe6/sets beside the bin directory
+// of the running program, so that an unpacked package works wherever it
+// lies; else where the build was configured to install them.
+std::string BundledSetsDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path dir = exe.parent_path().parent_path() / "share" / "qe6" / "sets";
+    if (fs::is_directory(dir, ec)) return dir.string();
+  }
+  return QE6_INSTALLED_SETS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> home;
+  if (const char* h = std::getenv("HOME")) home = h;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::optional<qe6game::Command> command =
+      qe6game::parse_command_line(args, std::cerr);
+  if (!command) return qe6game::EXIT_USAGE;
+  switch (*command) {
+    case qe6game::Command::kHelp:
+      std::cout << qe6game::usage_text();
+      return 0;
+    case qe6game::Command::kVersion:
+      std::cout << "qe6 " << qe6::QE_6_VERSION << "\n";
+      return 0;
+    case qe6game::Command::kInstallSets:
+      return qe6game::install_sets(BundledSetsDir(), home, std::cout, std::cerr);
+    case qe6game::Command::kPlay:
+      break;
+  }
+
+  // NO_COLOR: the same screens without colours.
+  std::streambuf* const terminal_out = std::cout.rdbuf();
+  std::optional<qe6::ColourFilter> colourless;
+  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) {
+    colourless.emplace(terminal_out);
+    std::cout.rdbuf(&*colourless);
+  }
   // Past a file-size limit a write fails like any other, and the save
   // undoes itself, instead of the program dying between two writes.
   signal(SIGXFSZ, SIG_IGN);
@@ -24,9 +74,15 @@ int main() {
   world.sleeper = &sleeper;
   world.random = &random;
   world.signals = &signals;
-  if (const char* home = std::getenv("HOME")) world.home = home;
+  world.home = home;
+  world.terminal_rows = [] {
+    winsize size{};
+    if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return static_cast<int>(size.ws_row);
+  };
   qe6game::Program program(world);
   const int status = program.Run();
   std::cout.flush();
+  std::cout.rdbuf(terminal_out);  // the filter ends before cout does
   return status;
 }

@@ -1,5 +1,7 @@
 #include "game/play.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <utility>
 
@@ -48,17 +50,53 @@ std::string counter_lines(int64_t right, int64_t wrong, int64_t size) {
          clear + " / " + std::to_string(size) + "\n";
 }
 
-std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card) {
-  if (state.Settings.AsciiArt == 0) return "\t** " + qe6::Printable(card.Character) + " **\n";
-  const int64_t art_size = state.Settings.AsciiArt;
-  const std::string art_dir = qe6::PathJoin({state.DataDir, "sets", card.Set});
-  (void)qe6::SetsLoadArtFromString(card, art_dir, art_size);  // falls back
-  std::string art;
-  if (const auto& store = card.DisplayArt.AvailableArt) {
-    auto it = store->find(art_size);
-    if (it != store->end()) art = it->second;
+namespace {
+
+// The sizes of the drawings of `set_dir` (its directories named by a
+// number) below `below`, largest first.
+std::vector<int64_t> SmallerArtSizes(const std::string& set_dir, int64_t below) {
+  std::vector<int64_t> sizes;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(set_dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    int64_t size;
+    if (qe6::ParseInt64(it->path().filename().string(), &size) && size > 0 && size < below)
+      sizes.push_back(size);
   }
-  return "\n" + qe6::Printable(art) + "\n";
+  std::sort(sizes.rbegin(), sizes.rend());
+  return sizes;
+}
+
+}  // namespace
+
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows) {
+  const std::string character = "\t** " + qe6::Printable(card.Character) + " **\n";
+  if (state.Settings.AsciiArt == 0) return character;
+  const int64_t chosen = state.Settings.AsciiArt;
+  const std::string art_dir = qe6::PathJoin({state.DataDir, "sets", card.Set});
+  std::vector<int64_t> sizes = {chosen};
+  if (rows > 0 && chosen > rows - kRowsBesideArt) {
+    // The top of the drawing would scroll away: a smaller one, if it fits.
+    sizes.clear();
+    for (int64_t size : SmallerArtSizes(art_dir, chosen)) {
+      if (size <= rows - kRowsBesideArt) sizes.push_back(size);
+    }
+    if (sizes.empty()) return character;
+  }
+  for (int64_t size : sizes) {
+    const bool found = !qe6::SetsLoadArtFromString(card, art_dir, size);
+    if (!found && size != chosen) continue;
+    // The chosen size falls back to the character, as it always has.
+    std::string art;
+    if (const auto& store = card.DisplayArt.AvailableArt) {
+      auto it = store->find(size);
+      if (it != store->end()) art = it->second;
+    }
+    std::string text = "\n";
+    text += qe6::Printable(art);
+    return text += "\n";
+  }
+  return character;
 }
 
 AnswerPrompt::AnswerPrompt(orrel::Terminal* terminal)

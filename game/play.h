@@ -30,9 +30,15 @@ void start_screen(int64_t size, const World& world);
 // the wrong colour, each over the deck's size.
 std::string counter_lines(int64_t right, int64_t wrong, int64_t size);
 
+// Rows a drawing of size N needs on the screen besides its N lines: the
+// line above, the counters, the blank lines around it and the prompt.
+inline constexpr int kRowsBesideArt = 6;
+
 // The card as the game shows it: its character, or with ASCII art on its
-// drawing of that size (the character when it has none).
-std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card);
+// drawing of that size. On a terminal of `rows` rows (0: unknown) too
+// short for that drawing, the largest drawing of the card that fits; the
+// character when there is none.
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows);
 
 // The prompt a card's answer is read with; `prompt` lives as long as the
 // handler. Its Title and Text are set for each card.

@@ -5,6 +5,7 @@
 #define GAME_QE6GAME_H_
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -104,6 +105,9 @@ struct World {
   qe6::Sleeper* sleeper = nullptr;
   Random* random = nullptr;
   Signals* signals = nullptr;  // none: signals are never held
+  // The rows of the terminal the output goes to; 0 when it is no terminal
+  // or does not say. None: 0.
+  std::function<int()> terminal_rows;
   std::optional<std::string> home;  // HOME; absent when unset
 };
 

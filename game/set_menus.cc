@@ -1,5 +1,9 @@
 #include "game/set_menus.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "game/settings.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6sets.h"
@@ -9,10 +13,18 @@ namespace qe6game {
 
 Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err) {
-  auto [sets, error] = qe6::SetsLoadAvailable(qe6::PathJoin({state.DataDir, "sets/"}));
+  const std::string sets_dir = qe6::PathJoin({state.DataDir, "sets"});
+  auto [sets, error] = qe6::SetsLoadAvailable(sets_dir);
   if (error) {
     err << "Couldn't load available sets! Do they exist?\n"
         << qe6::Printable(error->message) << "\n";
+    struct stat st;
+    if (lstat(sets_dir.c_str(), &st) != 0 && errno == ENOENT) {
+      // A first run: the sets that come with qe6 are one command away.
+      err << "Run \"qe6 --install-sets\" to copy the sets that come with qe6 there, or put "
+             "your own set files in "
+          << qe6::Printable(sets_dir) << ".\n";
+    }
     return EXIT_ERR_SETS_QUERY;
   }
   for (auto& set : sets) {

@@ -26,7 +26,7 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
     qe6::TimeTrialResultT result;
     const qe6::DateTime start = world.clock->Now();
     answer.prompt.Title = counter_lines(trial.Success, trial.Failure, size);
-    answer.prompt.Text = card_text(state, *card);
+    answer.prompt.Text = card_text(state, *card, world.terminal_rows ? world.terminal_rows() : 0);
     answer.prompt.RegexMatch = answer_pattern(*card);
 
     auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);

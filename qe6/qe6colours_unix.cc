@@ -91,4 +91,26 @@ const std::map<bool, std::string> RESULT_FORMAT = {
 
 const std::string ASCII = BuildBanner();
 
+int ColourFilter::overflow(int c) {
+  if (c == traits_type::eof()) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  if (pending_.empty()) {
+    if (ch == '\033') {
+      pending_ = ch;
+      return c;
+    }
+    return dest_->sputc(ch);
+  }
+  pending_ += ch;
+  if (pending_.size() == 2 && ch == '[') return c;
+  if (pending_.size() > 2 && ((ch >= '0' && ch <= '9') || ch == ';')) return c;
+  // Complete: a colour or style is dropped, anything else passes whole.
+  const bool style = pending_.size() > 2 && ch == 'm';
+  std::string text;
+  text.swap(pending_);
+  if (style) return c;
+  const auto n = static_cast<std::streamsize>(text.size());
+  return dest_->sputn(text.data(), n) == n ? c : traits_type::eof();
+}
+
 }  // namespace qe6

@@ -5,6 +5,7 @@
 #define QE6_QE6COLOURS_UNIX_H_
 
 #include <map>
+#include <streambuf>
 #include <string>
 
 namespace qe6 {
@@ -26,6 +27,22 @@ inline constexpr char PS1[] =
 extern const std::string ASCII;
 
 inline constexpr char QE_6_VERSION[] = "0.0.1";
+
+// Passes everything written to it on to `dest` but the colour and style
+// sequences (ESC [ parameters m), for players who want no colours
+// (NO_COLOR). Other sequences, such as the one that clears the screen, pass.
+class ColourFilter : public std::streambuf {
+ public:
+  explicit ColourFilter(std::streambuf* dest) : dest_(dest) {}
+
+ protected:
+  int overflow(int c) override;
+  int sync() override { return dest_->pubsync(); }
+
+ private:
+  std::streambuf* dest_;
+  std::string pending_;  // a sequence begun: ESC, then "[" and parameters
+};
 
 }  // namespace qe6
 

@@ -128,7 +128,13 @@ TEST(StartUpTest, SetsCannotBeDiscovered) {
                                             ? "read " + sets
                                             : sets)
                                      : "open directory " + sets;
-    EXPECT_EQ(run.err, "Couldn't load available sets! Do they exist?\n" + where + c.reason + "\n");
+    // Only a first run, without a sets directory, is told where sets come from.
+    const std::string hint = c.file ? ""
+                                    : "Run \"qe6 --install-sets\" to copy the sets that come "
+                                      "with qe6 there, or put your own set files in " +
+                                          sets + ".\n";
+    EXPECT_EQ(run.err,
+              "Couldn't load available sets! Do they exist?\n" + where + c.reason + "\n" + hint);
     EXPECT_EQ(run.out.find("~~~"), std::string::npos);
   }
 }

@@ -282,7 +282,10 @@ TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {
   std::ostringstream err;
   EXPECT_EQ(setup_set_menus(state_, menus, err), EXIT_ERR_SETS_QUERY);
   EXPECT_EQ(err.str(), "Couldn't load available sets! Do they exist?\nopen directory " + dir_ +
-                           "/sets: No such file or directory\n");
+                           "/sets: No such file or directory\nRun \"qe6 --install-sets\" to "
+                           "copy the sets that come with qe6 there, or put your own set files "
+                           "in " +
+                           dir_ + "/sets.\n");
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "game/command_line.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+#include "qe6/qe6path.h"
+
+namespace qe6game {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Option {
+  const char* name;
+  Command command;
+};
+
+constexpr Option kOptions[] = {
+    {"-h", Command::kHelp},
+    {"--help", Command::kHelp},
+    {"--version", Command::kVersion},
+    {"--install-sets", Command::kInstallSets},
+};
+
+}  // namespace
+
+std::optional<Command> parse_command_line(const std::vector<std::string>& args,
+                                          std::ostream& err) {
+  if (args.empty()) return Command::kPlay;
+  if (args.size() == 1) {
+    for (const Option& option : kOptions) {
+      if (args[0] == option.name) return option.command;
+    }
+  }
+  const std::string& bad = args.size() == 1 ? args[0] : args[1];
+  err << "qe6: " << (args.size() == 1 ? "unknown option" : "unexpected argument") << " '"
+      << bad << "'; usage: qe6 [-h | --help | --version | --install-sets]\n";
+  return std::nullopt;
+}
+
+std::string usage_text() {
+  return "Usage: qe6 [-h | --help | --version | --install-sets]\n"
+         "\n"
+         "qe6 is a terminal drill for learning to read the Japanese kana. It shows\n"
+         "one kana at a time, you type its romaji, and every answer is checked,\n"
+         "timed and kept for your statistics. Without an option it starts the game.\n"
+         "\n"
+         "Your data lives in ~/.local/share/qe6: the card sets (sets/), the\n"
+         "settings (settings.json) and the statistics files (*.csv).\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help      show this help and exit\n"
+         "  --version       show the version and exit\n"
+         "  --install-sets  copy the card sets that come with qe6 into\n"
+         "                  ~/.local/share/qe6/sets, leaving files that are there\n"
+         "\n"
+         "Exit statuses:\n"
+         "  0   a game was saved, the input ended, or an option did its work\n"
+         "  1   no home directory, a game could not be saved, or the sets could\n"
+         "      not be installed\n"
+         "  2   the card sets could not be listed, or a set file is invalid\n"
+         "  3   the statistics files could not be made\n"
+         "  4   a statistics view could not build its card list\n"
+         "  64  the command line was not understood\n"
+         "\n"
+         "See qe6(6) for the game, the files and their formats.\n";
+}
+
+int install_sets(const std::string& bundled, const std::optional<std::string>& home,
+                 std::ostream& out, std::ostream& err) {
+  if (!home || home->empty()) {
+    err << "qe6: cannot install the sets: HOME is not set\n";
+    return 1;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(bundled, ec)) {
+    err << "qe6: cannot install the sets: there are no bundled sets in " << bundled << "\n";
+    return 1;
+  }
+  const fs::path target = qe6::PathJoin({*home, ".local", "share", "qe6", "sets"});
+  fs::create_directories(target, ec);
+  if (ec) {
+    err << "qe6: cannot install the sets: cannot make " << target.string() << ": "
+        << ec.message() << "\n";
+    return 1;
+  }
+  int drawings = 0, kept = 0;
+  std::vector<std::string> copied;
+  for (auto it = fs::recursive_directory_iterator(bundled, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    const fs::path relative = it->path().lexically_relative(bundled);
+    const fs::path to = target / relative;
+    std::error_code file_ec;
+    // Refuses to replace anything there, even a link: the player's own
+    // files stay as they are.
+    if (fs::exists(fs::symlink_status(to, file_ec))) {
+      ++kept;
+      continue;
+    }
+    fs::create_directories(to.parent_path(), file_ec);
+    if (file_ec || !fs::copy_file(it->path(), to, fs::copy_options::none, file_ec)) {
+      err << "qe6: cannot install the sets: cannot copy " << it->path().string() << " to "
+          << to.string() << ": " << file_ec.message() << "\n";
+      return 1;
+    }
+    if (relative.has_parent_path()) {
+      ++drawings;
+    } else {
+      copied.push_back(relative.string());
+    }
+  }
+  if (ec) {
+    err << "qe6: cannot install the sets: cannot read " << bundled << ": " << ec.message()
+        << "\n";
+    return 1;
+  }
+  std::sort(copied.begin(), copied.end());
+  for (const std::string& name : copied) out << "copied " << name << "\n";
+  if (drawings > 0) out << "copied " << drawings << " drawings\n";
+  if (kept > 0) out << "left " << kept << " files that were there already\n";
+  out << "The sets are in " << target.string()
+      << ": start qe6 and switch them on in \"play a game!\".\n";
+  return 0;
+}
+
+}  // namespace qe6game

@@ -1,0 +1,34 @@
+// The command line: qe6 [-h | --help | --version | --install-sets].
+
+#ifndef GAME_COMMAND_LINE_H_
+#define GAME_COMMAND_LINE_H_
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qe6game {
+
+inline constexpr int EXIT_USAGE = 64;  // the command line was not understood
+
+enum class Command { kPlay, kHelp, kVersion, kInstallSets };
+
+// The command of the arguments after the program's name, or none (with the
+// usage error written to `err`) when they are not one of the options, alone.
+std::optional<Command> parse_command_line(const std::vector<std::string>& args,
+                                          std::ostream& err);
+
+// The text of --help.
+std::string usage_text();
+
+// Copies the bundled card sets in `bundled` (the set files and their art)
+// into the sets directory of the data directory under `home`, making the
+// directories it needs and never replacing a file that is there. Says what
+// it copied on `out`, or why it could not on `err`. Returns the status.
+int install_sets(const std::string& bundled, const std::optional<std::string>& home,
+                 std::ostream& out, std::ostream& err);
+
+}  // namespace qe6game
+
+#endif  // GAME_COMMAND_LINE_H_
