@@ -233,10 +233,11 @@ TEST_F(FaultTest, AStatThatFailsNeverEmptiesTheHistory) {
     GTEST_SKIP() << "strace cannot run here";
   const auto before = Snapshot();
   const std::string answers = home_.data_dir() + "/results_time_trial.csv";
-  RunResult run = RunQe6(home_.path().c_str(), "", {"ASAN_OPTIONS=detect_leaks=0"},
-                         {"strace", "-f", "-o", "/dev/null", "-P", answers, "-e",
-                          "trace=newfstatat,statx", "-e",
-                          "inject=newfstatat,statx:error=EIO:when=1"});
+  Invocation how;
+  how.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run under ptrace
+  how.wrapper = {"strace", "-f", "-o", "/dev/null", "-P", answers, "-e",
+                 "trace=newfstatat,statx", "-e", "inject=newfstatat,statx:error=EIO:when=1"};
+  RunResult run = RunQe6(home_.path().c_str(), "", how);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
   EXPECT_EQ(Snapshot(), before);

@@ -47,11 +47,9 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // Spawns qe6 with stdin from `in_fd` and the output into files under `io`.
-pid_t Spawn(const char* home, int in_fd, const std::string& io,
-            const std::vector<std::string>& extra_env,
-            const std::vector<std::string>& wrapper = {}) {
+pid_t Spawn(const char* home, int in_fd, const std::string& io, const Invocation& how) {
   // The first of two settings of a name wins: the test's own come first.
-  std::vector<std::string> env = extra_env;
+  std::vector<std::string> env = how.env;
   env.insert(env.end(), {"TZ=UTC", "LC_ALL=C"});
   if (home) env.push_back(std::string("HOME=") + home);
   // Sanitizer settings travel with the test run.
@@ -69,8 +67,9 @@ pid_t Spawn(const char* home, int in_fd, const std::string& io,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (io + "/err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = wrapper;
-  args.push_back(QE6_BINARY);
+  std::vector<std::string> args = how.wrapper;
+  args.push_back(how.binary);
+  args.insert(args.end(), how.args.begin(), how.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -113,7 +112,7 @@ RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
   int fds[2];
   // Close-on-exec: qe6 must hold only the read end, or it never sees the end.
   if (pipe2(fds, O_CLOEXEC) != 0) return RunResult();
-  pid_t pid = Spawn(home, fds[0], io, {});
+  pid_t pid = Spawn(home, fds[0], io, Invocation());
   scripted_pid = pid;
   close(fds[0]);
   for (const Step& step : steps) {
@@ -134,16 +133,14 @@ RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
   return Finish(pid, io);
 }
 
-RunResult RunQe6(const char* home, const std::string& input,
-                 const std::vector<std::string>& extra_env,
-                 const std::vector<std::string>& wrapper) {
+RunResult RunQe6(const char* home, const std::string& input, const Invocation& how) {
   const std::string io = MakeIoDir();
   {
     std::ofstream f(io + "/in", std::ios::binary);
     f << input;
   }
   int in_fd = open((io + "/in").c_str(), O_RDONLY);
-  pid_t pid = Spawn(home, in_fd, io, extra_env, wrapper);
+  pid_t pid = Spawn(home, in_fd, io, how);
   close(in_fd);
   return Finish(pid, io);
 }

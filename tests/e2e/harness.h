@@ -33,12 +33,19 @@ class TempHome : public ScratchDir {
   bool Exists(const std::string& relative) const;
 };
 
-// Runs qe6 with the environment `extra_env`, then HOME=<home> (none when
-// `home` is null) and TZ=UTC, feeding `input` on stdin; under `wrapper` (a
-// command such as strace and its arguments) when one is given.
-RunResult RunQe6(const char* home, const std::string& input,
-                 const std::vector<std::string>& extra_env = {},
-                 const std::vector<std::string>& wrapper = {});
+// How to start the program: its environment before HOME=<home> and TZ=UTC
+// (the first setting of a name wins), a command to run it under (such as
+// strace and its arguments), its arguments, and the binary.
+struct Invocation {
+  std::vector<std::string> env;
+  std::vector<std::string> wrapper;
+  std::vector<std::string> args;
+  std::string binary = QE6_BINARY;
+};
+
+// Runs qe6 as `how` says with HOME=<home> (none when `home` is null),
+// feeding `input` on stdin.
+RunResult RunQe6(const char* home, const std::string& input, const Invocation& how = {});
 
 // One step of a scripted run: wait until stdout holds `wait_for` (as many
 // times as `count` says), run `action`, then send `input`.

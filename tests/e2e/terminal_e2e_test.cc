@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 // shown so far.
 class Pty {
  public:
-  explicit Pty(const std::string& home) {
+  explicit Pty(const std::string& home, unsigned short rows = 40) {
     winsize size{};
-    size.ws_row = 40;
+    size.ws_row = rows;
     size.ws_col = 100;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -138,6 +138,43 @@ TEST(TerminalTest, APlayerPlaysTheBundledHiragana) {
   EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 47);
   EXPECT_NE(home.Read(".local/share/qe6/game_time_trial.csv").find("\n0.0.1,0,46,0,46\n"),
             std::string::npos);
+}
+
+// The drawings shown on a terminal of the classic 24 rows, and of 50.
+TEST(TerminalTest, DrawingsThatFitTheTerminal) {
+  struct Case {
+    unsigned short rows;
+    size_t width;  // of the drawing's lines: twice its size
+  } cases[] = {{24, 32}, {50, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    TempHome home;
+    fs::create_directories(home.data_dir());
+    fs::copy(std::string(QE6_SOURCE_DIR) + "/data/sets", home.data_dir() + "/sets",
+             fs::copy_options::recursive);
+    home.Write(".local/share/qe6/settings.json",
+               "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+               "\"ascii_art\":32,\"enabled_sets\":[\"hiragana\"]}");
+    Pty pty(home.path(), c.rows);
+    size_t at = 0;
+    ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+    pty.Type("0\r1\r");
+    ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 seconds"), &at).empty());
+    std::smatch card = pty.WaitFor(std::regex("[^]*?=qe"), &at);
+    ASSERT_FALSE(card.empty()) << pty.screen();
+    size_t lines = 0;
+    const std::string shown = card.str();
+    for (size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      std::string line = shown.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() == c.width && line.find_first_not_of(" .:-=+*#%@") == std::string::npos)
+        ++lines;
+    }
+    EXPECT_EQ(lines, c.width / 2) << shown;
+    pty.Type("\x04");  // Ctrl-D: the input ends
+    EXPECT_EQ(pty.Wait(), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace qe6 {
 namespace {
 
@@ -63,6 +65,27 @@ TEST(ColoursTest, BannerShape) {
   ASSERT_NE(clear, std::string::npos);
   EXPECT_EQ(last.find_first_not_of(' ', clear + 4), std::string::npos);
   EXPECT_GT(last.size(), clear + 4);
+}
+
+TEST(ColourFilterTest, DropsColoursAndStylesOnly) {
+  struct Case {
+    std::vector<std::string> writes;  // as the program makes them, in pieces
+    std::string shown;
+  } cases[] = {
+      {{COLOURS.at("GREEN") + "3" + COLOURS.at("CLEAR") + " / 5\n"}, "3 / 5\n"},
+      {{"\033[H\033[2J", "x"}, "\033[H\033[2Jx"},
+      {{"a\033", "[38;5;", "46;1", "mb"}, "ab"},
+      {{"\033", "x\033["}, "\033x"},  // a sequence left open shows nothing yet
+      {{PS1}, "=qe6> "},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream sink;
+    ColourFilter filter(sink.rdbuf());
+    std::ostream out(&filter);
+    for (const std::string& piece : c.writes) out << piece;
+    out.flush();
+    EXPECT_EQ(sink.str(), c.shown);
+  }
 }
 
 }  // namespace

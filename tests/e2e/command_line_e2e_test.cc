@@ -1,0 +1,147 @@
+// The command line, the sets installed from an installed qe6, and NO_COLOR.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult RunWith(const std::vector<std::string>& args, const char* home = nullptr) {
+  Invocation how;
+  how.args = args;
+  return RunQe6(home, "", how);
+}
+
+TEST(CommandLineTest, OptionsAndUsageErrors) {
+  RunResult help = RunWith({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: qe6 [-h | --help | --version | --install-sets]\n", 0), 0u);
+  EXPECT_NE(help.out.find("~/.local/share/qe6"), std::string::npos);
+  EXPECT_NE(help.out.find("  64  the command line was not understood\n"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunWith({"-h"}).out, help.out);
+
+  RunResult version = RunWith({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "qe6 0.0.1\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--play"}, "qe6: unknown option '--play'"},
+      {{"-"}, "qe6: unknown option '-'"},
+      {{"--version", "x"}, "qe6: unexpected argument 'x'"},
+      {{"--HELP"}, "qe6: unknown option '--HELP'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    RunResult run = RunWith(c.args);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err + "; usage: qe6 [-h | --help | --version | --install-sets]\n");
+  }
+}
+
+// qe6 as installed: <prefix>/bin/qe6 beside <prefix>/share/qe6/sets.
+class InstalledTest : public ::testing::Test {
+ protected:
+  InstalledTest() {
+    fs::create_directories(prefix_.path() + "/bin");
+    fs::create_directories(prefix_.path() + "/share/qe6");
+    fs::copy_file(QE6_BINARY, binary_);
+    fs::copy(std::string(QE6_SOURCE_DIR) + "/data/sets", prefix_.path() + "/share/qe6/sets",
+             fs::copy_options::recursive);
+  }
+  RunResult Install() {
+    Invocation how;
+    how.args = {"--install-sets"};
+    how.binary = binary_;
+    return RunQe6(home_.path().c_str(), "", how);
+  }
+
+  ScratchDir prefix_;
+  const std::string binary_ = prefix_.path() + "/bin/qe6";
+  TempHome home_{/*make_share=*/false};
+  const std::string sets_ = home_.path() + "/.local/share/qe6/sets";
+};
+
+TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
+  RunResult run = Install();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n"
+                     "The sets are in " + sets_ +
+                     ": start qe6 and switch them on in \"play a game!\".\n");
+  EXPECT_EQ(home_.Read(".local/share/qe6/sets/hiragana/16/005-ka-16.txt"),
+            ReadFile(std::string(QE6_SOURCE_DIR) + "/data/sets/hiragana/16/005-ka-16.txt"));
+  // The installed sets play: the practice menu lists them.
+  RunResult play = RunQe6(home_.path().c_str(), "0\n");
+  EXPECT_EQ(play.status, 0);
+  EXPECT_NE(play.out.find("enable ~ hiragana ~"), std::string::npos);
+
+  // A player's own version of a file is left alone; what is missing comes back.
+  home_.Write(".local/share/qe6/sets/hiragana.json", "{\"hiragana\": []}");
+  fs::remove(sets_ + "/katakana.json");
+  run = Install();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "copied katakana.json\nleft 417 files that were there already\n"
+                     "The sets are in " + sets_ +
+                     ": start qe6 and switch them on in \"play a game!\".\n");
+  EXPECT_EQ(home_.Read(".local/share/qe6/sets/hiragana.json"), "{\"hiragana\": []}");
+
+  // Nothing can be made where a file stands in place of the directory.
+  fs::remove_all(sets_);
+  home_.Write(".local/share/qe6/sets", "a file");
+  run = Install();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("qe6: cannot install the sets: cannot make " + sets_ + ": ", 0), 0u)
+      << run.err;
+}
+
+TEST(NoColorTest, SameScreensWithoutColours) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/kana.json",
+             R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "き", "valid": ["ki"]}]})");
+  home.Write(".local/share/qe6/results_time_trial.csv",
+             "program_vers,session_id,character_id,set,result,duration\n"
+             "0.0.1,0,0,kana,1,1.5s\n0.0.1,0,1,kana,1,2s\n");
+  // The practice menu and back, the set view and the overview.
+  const std::string input = "0\n5\n2\n1\n0\n";
+  Invocation plain;
+  plain.env = {"NO_COLOR=1"};
+  RunResult coloured = RunQe6(home.path().c_str(), input);
+  RunResult colourless = RunQe6(home.path().c_str(), input, plain);
+  EXPECT_EQ(colourless.status, 0);
+  EXPECT_EQ(colourless.out.find("\033[3"), std::string::npos);
+  EXPECT_EQ(colourless.out.find("\033[0m"), std::string::npos);
+  EXPECT_EQ(colourless.out,
+            std::regex_replace(coloured.out, std::regex("\033\\[[0-9;]*m"), ""));
+  // An empty NO_COLOR is no request.
+  plain.env = {"NO_COLOR="};
+  EXPECT_EQ(RunQe6(home.path().c_str(), input, plain).out, coloured.out);
+
+  // A game: no colour, but the screen is still cleared.
+  home.Write(".local/share/qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+  plain.env = {"NO_COLOR=1"};
+  RunResult game = RunQe6(home.path().c_str(), "0\n1\nka\n", plain);
+  EXPECT_EQ(game.status, 0);
+  EXPECT_NE(game.out.find("Statistics written to disk."), std::string::npos);
+  EXPECT_NE(game.out.find("\033[H\033[2J"), std::string::npos);
+  EXPECT_EQ(game.out.find("\033[3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

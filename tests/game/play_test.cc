@@ -1,0 +1,60 @@
+#include "game/play.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/scratch_dir.h"
+
+namespace qe6game {
+namespace {
+
+// The drawing of card 5 of "kana" at the sizes given: `size` lines of "#".
+TEST(CardTextTest, TheLargestDrawingThatFitsTheTerminal) {
+  ScratchDir scratch;
+  for (int size : {8, 16, 32}) {
+    std::string art;
+    for (int i = 0; i < size; ++i) art += std::string(2 * size, '#') + "\n";
+    scratch.Write("sets/kana/" + std::to_string(size) + "/005-ka-" + std::to_string(size) +
+                      ".txt",
+                  art);
+  }
+  scratch.Write("sets/kana/notasize/x", "");
+  qe6::ApplicationStateT state;
+  state.DataDir = scratch.path();
+  state.Settings.AsciiArt = 32;
+  struct Case {
+    int rows;
+    int lines;  // of the drawing shown; 0: the character
+  } cases[] = {
+      {0, 32},   // no terminal, or one that does not say
+      {50, 32},  {38, 32}, {37, 16}, {24, 16}, {14, 8}, {13, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    qe6::FlashCardT card;
+    card.Id = 5;
+    card.Set = "kana";
+    card.Character = "か";
+    card.Valid = {"ka"};
+    const std::string text = card_text(state, card, c.rows);
+    if (c.lines == 0) {
+      EXPECT_EQ(text, "\t** か **\n");
+    } else {
+      EXPECT_EQ(text, "\n" + ReadFile(scratch.path() + "/sets/kana/" + std::to_string(c.lines) +
+                                      "/005-ka-" + std::to_string(c.lines) + ".txt") +
+                          "\n");
+    }
+  }
+  // Without a smaller drawing, the character; at the chosen size, as ever,
+  // the character in place of a missing drawing.
+  state.Settings.AsciiArt = 16;
+  qe6::FlashCardT other;
+  other.Id = 6;
+  other.Set = "kana";
+  other.Character = "き";
+  other.Valid = {"ki"};
+  EXPECT_EQ(card_text(state, other, 24), "\nき\n");
+  EXPECT_EQ(card_text(state, other, 20), "\t** き **\n");
+}
+
+}  // namespace
+}  // namespace qe6game
