@@ -61,6 +61,12 @@ class FaultTest : public ::testing::Test {
   TempHome home_;
 };
 
+Invocation RealSleeps() {
+  Invocation how;
+  how.real_sleeps = true;  // the signal must come during the pause
+  return how;
+}
+
 // Play the one card right: practice menu, play.
 const char kPlay[] = "0\n1\nka\n";
 
@@ -234,7 +240,8 @@ TEST_F(FaultTest, AStatThatFailsNeverEmptiesTheHistory) {
   const auto before = Snapshot();
   const std::string answers = home_.data_dir() + "/results_time_trial.csv";
   Invocation how;
-  how.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run under ptrace
+  // LeakSanitizer cannot run under ptrace.
+  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
   how.wrapper = {"strace", "-f", "-o", "/dev/null", "-P", answers, "-e",
                  "trace=newfstatat,statx", "-e", "inject=newfstatat,statx:error=EIO:when=1"};
   RunResult run = RunQe6(home_.path().c_str(), "", how);
@@ -327,7 +334,8 @@ TEST_F(FaultTest, ClosingTheWindowInTheFinalPauseStillSaves) {
        {.wait_for = " Try another one in 5",
         .count = 1,
         .action = [] { kill(ScriptedPid(), SIGHUP); },
-        .input = ""}});
+        .input = ""}},
+      RealSleeps());
   EXPECT_EQ(run.status, 128 + SIGHUP);
   EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos);
   EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,0,1,1\n");

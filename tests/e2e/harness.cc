@@ -52,10 +52,13 @@ pid_t Spawn(const char* home, int in_fd, const std::string& io, const Invocation
   std::vector<std::string> env = how.env;
   env.insert(env.end(), {"TZ=UTC", "LC_ALL=C"});
   if (home) env.push_back(std::string("HOME=") + home);
-  // Sanitizer settings travel with the test run.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
-  }
+  if (!how.real_sleeps) env.push_back(std::string("LD_PRELOAD=") + QE6_FAST_SLEEP);
+  // Sanitizer settings travel with the test run; the shim comes before the
+  // sanitizer's runtime, which is to let it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                (asan && *asan ? ":" : "") + "verify_asan_link_order=0");
+  if (const char* v = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + v);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -107,12 +110,13 @@ pid_t scripted_pid = -1;
 
 pid_t ScriptedPid() { return scripted_pid; }
 
-RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps) {
+RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps,
+                         const Invocation& how) {
   const std::string io = MakeIoDir();
   int fds[2];
   // Close-on-exec: qe6 must hold only the read end, or it never sees the end.
   if (pipe2(fds, O_CLOEXEC) != 0) return RunResult();
-  pid_t pid = Spawn(home, fds[0], io, Invocation());
+  pid_t pid = Spawn(home, fds[0], io, how);
   scripted_pid = pid;
   close(fds[0]);
   for (const Step& step : steps) {

@@ -41,6 +41,9 @@ struct Invocation {
   std::vector<std::string> wrapper;
   std::vector<std::string> args;
   std::string binary = QE6_BINARY;
+  // Off, every sleep of qe6 returns at once (a preloaded shim): the games'
+  // countdowns take no time. On for a test that acts during a pause.
+  bool real_sleeps = false;
 };
 
 // Runs qe6 as `how` says with HOME=<home> (none when `home` is null),
@@ -58,7 +61,8 @@ struct Step {
 
 // Runs qe6 like RunQe6, with stdin a pipe fed step by step; stdin is closed
 // after the last step. A step that waits more than 20 s gives up the run.
-RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps);
+RunResult RunQe6Scripted(const char* home, const std::vector<Step>& steps,
+                         const Invocation& how = {});
 
 // The process id of the qe6 that RunQe6Scripted is running, for a step's
 // action (to send it a signal, say).
