@@ -159,8 +159,9 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
   SessionMonths months;
   MaybeError error;
   if (!months.Load(PathJoin({state.DataDir, kSessionsFile}), err, &error)) return error;
-  auto [records, records_error] = StatisticsCardRecords(state, deck, err, &months);
-  if (records_error) return records_error;
+  auto folded = StatisticsCardRecords(state, deck, err, &months);
+  if (folded.error) return folded.error;
+  const std::vector<CardRecordT>& records = folded.value;
   const int64_t all = std::accumulate(records.begin(), records.end(), int64_t{0},
                                       [](int64_t n, const CardRecordT& r) { return n + r.answers; });
   if (all == 0) {
