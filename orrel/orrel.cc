@@ -121,7 +121,7 @@ OptionMenuHandler::OptionMenuHandler(Terminal* terminal)
 std::pair<std::unique_ptr<OptionMenuHandler>, MaybeMenuError> NewOptionHandler(
     int64_t queueSize, Terminal* terminal) {
   if (queueSize <= 0) return {nullptr, MenuError{UNDERSIZED_QUEUE}};
-  auto handler = std::make_unique<OptionMenuHandler>(terminal);
+  std::unique_ptr<OptionMenuHandler> handler(new OptionMenuHandler(terminal));
   handler->input_handler_ = NewInputHandler(terminal);
   handler->InputHandler = handler->input_handler_.get();
   handler->default_prompt_ = InputMenu{.Id = 0,
@@ -151,9 +151,9 @@ MaybeMenuError OptionMenuHandler::RegisterMenu(OptionMenu* menu) {
 std::pair<int64_t, MaybeMenuError> OptionMenuHandler::ExecuteMenu(
     int64_t Id, const std::string& prompt, bool returnControl) {
   if (!MenuRegister) return {-1, MenuError{NULL_MENU_REGISTER}};
-  auto it = MenuRegister->find(Id);
-  if (it == MenuRegister->end()) return {-1, MenuError{UNREGISTERED_MENU}};
-  const OptionMenu& menu = *it->second;
+  const OptionMenu* found = Find(Id);
+  if (!found) return {-1, MenuError{UNREGISTERED_MENU}};
+  const OptionMenu& menu = *found;
   if (!menu.Submenus) return {-1, std::nullopt};
   const std::vector<OptionMenu*>& entries = *menu.Submenus;
 
@@ -184,19 +184,23 @@ std::pair<int64_t, MaybeMenuError> OptionMenuHandler::ExecuteMenu(
   }
 }
 
-MaybeMenuError OptionMenuHandler::MarkMenu(int64_t menuId, bool state) {
-  if (!MenuRegister) return MenuError{UNREGISTERED_MENU};
+OptionMenu* OptionMenuHandler::Find(int64_t menuId) const {
+  if (!MenuRegister) return nullptr;
   auto it = MenuRegister->find(menuId);
-  if (it == MenuRegister->end()) return MenuError{UNREGISTERED_MENU};
-  it->second->MarkMenu(state);
+  return it == MenuRegister->end() ? nullptr : it->second;
+}
+
+MaybeMenuError OptionMenuHandler::MarkMenu(int64_t menuId, bool state) {
+  OptionMenu* menu = Find(menuId);
+  if (!menu) return MenuError{UNREGISTERED_MENU};
+  menu->MarkMenu(state);
   return std::nullopt;
 }
 
 MaybeMenuError OptionMenuHandler::ToggleMenu(int64_t menuId) {
-  if (!MenuRegister) return MenuError{UNREGISTERED_MENU};
-  auto it = MenuRegister->find(menuId);
-  if (it == MenuRegister->end()) return MenuError{UNREGISTERED_MENU};
-  it->second->MarkMenu(!it->second->Marked);
+  OptionMenu* menu = Find(menuId);
+  if (!menu) return MenuError{UNREGISTERED_MENU};
+  menu->MarkMenu(!menu->Marked);
   return std::nullopt;
 }
 

@@ -122,10 +122,9 @@ class InputMenuHandler {
 
 std::unique_ptr<InputMenuHandler> NewInputHandler(Terminal* terminal);
 
+// Made by NewOptionHandler only, which gives it its default prompt.
 class OptionMenuHandler {
  public:
-  explicit OptionMenuHandler(Terminal* terminal);
-
   // Registers `menu` and, depth first, every node below it. A taken id
   // returns CALLBACK_CONFLICT and nothing below that node is visited.
   MaybeMenuError RegisterMenu(OptionMenu* menu);
@@ -149,6 +148,10 @@ class OptionMenuHandler {
  private:
   friend std::pair<std::unique_ptr<OptionMenuHandler>, MaybeMenuError>
   NewOptionHandler(int64_t queueSize, Terminal* terminal);
+
+  explicit OptionMenuHandler(Terminal* terminal);
+  // The registered node `menuId`, or null.
+  OptionMenu* Find(int64_t menuId) const;
 
   Terminal* terminal_;
   std::unique_ptr<InputMenuHandler> input_handler_;
