@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/qe6game.h"
+#include "game/world.h"
+#include "orrel/orrel.h"
+#include "qe6/qe6types.h"
 
 namespace qe6game {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "game/qe6game.h"
+#include "game/world.h"
 #include "qe6/qe6result.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6types.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/qe6game.h"
+#include "game/menu_tree.h"
+#include "orrel/orrel.h"
 
 namespace qe6game {
 

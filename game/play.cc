@@ -15,6 +15,8 @@ namespace qe6game {
 using qe6::COLOURS;
 using qe6::RESULT_FORMAT;
 
+void clear_screen(std::ostream& out) { out << "\033[H\033[2J"; }
+
 std::string answer_pattern(const qe6::FlashCardT& card) {
   std::string pattern = "^(";
   for (const std::string& romaji : card.Valid) pattern += romaji + "|";

@@ -8,9 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "game/qe6game.h"
+#include "game/world.h"
+#include "orrel/orrel.h"
+#include "qe6/qe6types.h"
 
 namespace qe6game {
+
+// Cursor to the top-left corner, then erase the display: 7 bytes.
+void clear_screen(std::ostream& out);
 
 // The answer pattern of a card: its romaji, unescaped, as one repeatable
 // group anchored at both ends: ^(shi|si)+$.

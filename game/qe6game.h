@@ -1,4 +1,4 @@
-// The qe6 program: start-up, the menu tree, the main loop and the exit
+// The qe6 program: start-up, the main loop, the save of a game and the exit
 // statuses, and the code enumerations every game record uses.
 
 #ifndef GAME_QE6GAME_H_
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/menu_tree.h"
+#include "game/world.h"
 #include "orrel/orrel.h"
-#include "qe6/qe6time.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -31,24 +32,6 @@ inline constexpr int64_t APP_GAME_TIME_TRIAL = 0;
 inline constexpr int64_t APP_GAME_AFTER_IMAGE = 1;
 inline constexpr int64_t APP_GAME_MAX = 2;
 
-// Menu ids of the static tree.
-inline constexpr int64_t MENU_ID_MAIN = 0;
-inline constexpr int64_t ACTN_ID_BACK_TO_MAIN = 1;
-inline constexpr int64_t MENU_ID_PRACTICE = 2;
-inline constexpr int64_t ACTN_ID_CONFIGURE_FAMILIES = 3;
-inline constexpr int64_t OPTN_ID_USE_ADVANCED = 4;
-inline constexpr int64_t ACTN_ID_GAME_TIME_TRIAL = 5;
-inline constexpr int64_t ACTN_ID_GAME_AFTER_IMAGE = 6;
-inline constexpr int64_t MENU_ID_SETTINGS = 7;
-inline constexpr int64_t OPTN_ID_ASCII_ART = 8;
-inline constexpr int64_t OPTN_ID_INFINI_PRACTICE = 9;
-inline constexpr int64_t OPTN_ID_WEIGHT_WORST = 10;
-inline constexpr int64_t MENU_ID_STATS_TIME_TRIAL = 11;
-inline constexpr int64_t MENU_ID_STATS_AFTER_IMAGE = 12;
-inline constexpr int64_t OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL = 13;
-inline constexpr int64_t OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL = 14;
-inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 15;
-
 // Exit statuses. DO NOT CHANGE THESE VALUES: scripts rely on them.
 inline constexpr int EXIT_ERR_HOME_DIR = 1;
 inline constexpr int EXIT_ERR_SAVE_GAME = 1;  // also: input ended after a failed save
@@ -60,94 +43,8 @@ inline constexpr int EXIT_ERR_STATS_FROM_FILE = 5;  // no path ends with it
 // A status the program is to end with, passed up to the entry point.
 using Exit = std::optional<int>;
 
-// A uniform random source. Tests give a fixed one.
-class Random {
- public:
-  virtual ~Random() = default;
-  // A number in [0, n); n > 0.
-  virtual uint64_t Uniform(uint64_t n) = 0;
-};
-
-// Seeded differently on every run.
-class SystemRandom : public Random {
- public:
-  SystemRandom();
-  ~SystemRandom() override;
-  uint64_t Uniform(uint64_t n) override;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
-// The signals that end the program (SIGINT, SIGTERM, SIGHUP), held while a
-// finished game is saved so that closing the window cannot lose it.
-class Signals {
- public:
-  virtual ~Signals() = default;
-  virtual void Hold() = 0;
-  // Lets held signals go: one that arrived meanwhile ends the program now.
-  virtual void Release() = 0;
-};
-
-class SystemSignals : public Signals {
- public:
-  void Hold() override;
-  void Release() override;
-};
-
-// Everything of the outside world the program touches.
-struct World {
-  std::istream* in = nullptr;
-  std::ostream* out = nullptr;
-  std::ostream* err = nullptr;
-  qe6::Clock* clock = nullptr;
-  qe6::Sleeper* sleeper = nullptr;
-  Random* random = nullptr;
-  Signals* signals = nullptr;  // none: signals are never held
-  // The rows of the terminal the output goes to; 0 when it is no terminal
-  // or does not say. None: 0.
-  std::function<int()> terminal_rows;
-  std::optional<std::string> home;  // HOME; absent when unset
-};
-
-// The menu tree, the set entries made at start-up and the tables that lead
-// from an entry's id back to its set. One per run.
-struct MenuTree {
-  MenuTree();
-  MenuTree(const MenuTree&) = delete;
-  MenuTree& operator=(const MenuTree&) = delete;
-
-  orrel::OptionMenu MENU_MAIN;
-  orrel::OptionMenu MENU_PRACTICE;
-  orrel::OptionMenu MENU_SETTINGS;
-  orrel::OptionMenu MENU_STATS_TIME_TRIAL;
-  orrel::OptionMenu MENU_STATS_AFTER_IMAGE;
-  orrel::OptionMenu ACTN_BACK_TO_MAIN;
-  orrel::OptionMenu ACTN_CONFIGURE_FAMILIES;
-  orrel::OptionMenu ACTN_GAME_TIME_TRIAL;
-  orrel::OptionMenu ACTN_GAME_AFTER_IMAGE;
-  orrel::OptionMenu OPTN_USE_ADVANCED;
-  orrel::OptionMenu OPTN_ASCII_ART;
-  orrel::OptionMenu OPTN_INFINI_PRACTICE;
-  orrel::OptionMenu OPTN_WEIGHT_WORST;
-  orrel::OptionMenu OPTION_STATS_TIME_TRIAL_VIEW_ALL;
-  orrel::OptionMenu OPTION_STATS_AFTER_IMAGE_VIEW_ALL;
-
-  int64_t MENU_ID_MAX_DYNAMIC = MENU_ID_MAX_PREDEFINED;
-  std::map<int64_t, qe6::SetMetadata*> PRACTICE_SET_CALLBACKS;
-  std::map<int64_t, qe6::SetMetadata*> STATISTICS_SET_CALLBACKS;
-
-  // Owners of what start-up adds; nothing is removed during a run.
-  std::vector<std::unique_ptr<orrel::OptionMenu>> set_entries;
-  std::vector<std::unique_ptr<qe6::SetMetadata>> sets;
-};
-
 // Prepares a freshly made state: zero counts, empty maps, the version.
 void init_application_state(qe6::ApplicationStateT& state);
-
-// Cursor to the top-left corner, then erase the display: 7 bytes.
-void clear_screen(std::ostream& out);
 
 // Appends the session, its game (APP_GAME_TIME_TRIAL or
 // APP_GAME_AFTER_IMAGE) and a time trial's answers to the statistics files,

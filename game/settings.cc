@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "game/qe6game.h"
+#include "game/menu_tree.h"
 #include "qe6/qe6json.h"
 #include "qe6/qe6path.h"
 

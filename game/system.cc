@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "game/qe6game.h"
+#include "game/world.h"
 
 namespace qe6game {
 

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "game/play.h"
-#include "game/qe6game.h"
+#include "game/world.h"
+#include "orrel/orrel.h"
+#include "qe6/qe6types.h"
 
 namespace qe6game {
 

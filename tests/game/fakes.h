@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/qe6game.h"
+#include "game/world.h"
 #include "qe6/qe6time.h"
 
 namespace qe6game {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "game/play.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
 #include "tests/scratch_dir.h"

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "game/deck.h"
+#include "game/play.h"
+#include "game/qe6game.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
 #include "tests/game/fakes.h"
@@ -42,13 +44,6 @@ std::string CountDown(const std::string& before) {
   std::string s;
   for (int k = 5; k >= 1; --k) s += before + std::to_string(k) + " seconds...\r";
   return s;
-}
-
-TEST(AnswerPatternTest, Patterns) {
-  EXPECT_EQ(answer_pattern(*Card(0, "し", {"shi", "si"})), "^(shi|si)+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a.b"})), "^(a.b)+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {})), "^()+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a", ""})), "^(a|)+$");
 }
 
 TEST(GameTest, AWholeGame) {

@@ -1,0 +1,73 @@
+// Everything of the outside world the program touches, as parameters: the
+// terminal's streams, the clock, the sleeper, the random source, the
+// signals and the terminal's size. main wires in the real ones; tests give
+// their own.
+
+#ifndef GAME_WORLD_H_
+#define GAME_WORLD_H_
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "qe6/qe6time.h"
+
+namespace qe6game {
+
+// A uniform random source. Tests give a fixed one.
+class Random {
+ public:
+  virtual ~Random() = default;
+  // A number in [0, n); n > 0.
+  virtual uint64_t Uniform(uint64_t n) = 0;
+};
+
+// Seeded differently on every run.
+class SystemRandom : public Random {
+ public:
+  SystemRandom();
+  ~SystemRandom() override;
+  uint64_t Uniform(uint64_t n) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP), held while a
+// finished game is saved so that closing the window cannot lose it.
+class Signals {
+ public:
+  virtual ~Signals() = default;
+  virtual void Hold() = 0;
+  // Lets held signals go: one that arrived meanwhile ends the program now.
+  virtual void Release() = 0;
+};
+
+class SystemSignals : public Signals {
+ public:
+  void Hold() override;
+  void Release() override;
+};
+
+// Everything of the outside world the program touches.
+struct World {
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  qe6::Clock* clock = nullptr;
+  qe6::Sleeper* sleeper = nullptr;
+  Random* random = nullptr;
+  Signals* signals = nullptr;  // none: signals are never held
+  // The rows of the terminal the output goes to; 0 when it is no terminal
+  // or does not say. None: 0.
+  std::function<int()> terminal_rows;
+  std::optional<std::string> home;  // HOME; absent when unset
+};
+
+}  // namespace qe6game
+
+#endif  // GAME_WORLD_H_
