@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qe6/qe6sets.h"
+#include "qe6/qe6totals.h"
 
 namespace qe6game {
 

@@ -10,7 +10,7 @@
 
 #include "game/world.h"
 #include "qe6/qe6result.h"
-#include "qe6/qe6stats.h"
+#include "qe6/qe6totals.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {

@@ -16,7 +16,9 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6overview.h"
 #include "qe6/qe6path.h"
+#include "qe6/qe6report.h"
 #include "qe6/qe6stats.h"
+#include "qe6/qe6totals.h"
 #include "qe6/qe6text.h"
 
 namespace qe6game {

@@ -1,6 +1,5 @@
 #include "qe6/qe6afterimage.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,16 +55,9 @@ std::string Sparkline(const std::vector<int64_t>& values) {
 // each. False, having said why on `err`, when the file cannot be read.
 template <typename F>
 bool ReadRows(const std::string& path, std::ostream& err, F row) {
-  std::string refusal;
-  int fd = OpenRegular(path, O_RDONLY, &refusal);
-  if (fd < 0) {
-    if (refusal.empty()) {
-      err << "Session statistics file not found.\n";
-    } else {
-      err << "CSV parse error occured for " << path << " - read error: " << refusal << "\n";
-    }
-    return false;
-  }
+  MaybeError error;
+  int fd = StatisticsOpen(path, err, &error);
+  if (fd < 0) return false;
   CsvReader reader(fd);
   bool header = true;
   while (reader.Next()) {

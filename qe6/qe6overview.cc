@@ -1,6 +1,5 @@
 #include "qe6/qe6overview.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6table.h"
+#include "qe6/qe6totals.h"
 #include "qe6/qe6text.h"
 
 namespace qe6 {
@@ -94,18 +94,8 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
 class SessionMonths : public SessionSink {
  public:
   bool Load(const std::string& path, std::ostream& err, MaybeError* error) {
-    std::string refusal;
-    int fd = OpenRegular(path, O_RDONLY, &refusal);
-    if (fd < 0) {
-      if (refusal.empty()) {
-        err << "Session statistics file not found.\n";
-        *error = ErrnoError("open", path);
-      } else {
-        *error = Error{"read error: " + refusal};
-        err << "CSV parse error occured for " << path << " - " << (*error)->message << "\n";
-      }
-      return false;
-    }
+    int fd = StatisticsOpen(path, err, error);
+    if (fd < 0) return false;
     const size_t columns = FILE_HEADERS_SESSION.size();
     const int start = FILE_HEADERS_SESSION.at("session_start");
     CsvReader reader(fd);

@@ -67,11 +67,21 @@ bool statistics_after_image_from_row(AfterImageT& container, const RowView& row)
 int64_t statistics_time_trial_result_from_row(TimeTrialResultT& container,
                                               const RowView& row);
 
+// The card id, result and duration of an answer row; false when the id or
+// the duration cannot be read (`*right` and `*duration` are set as far as
+// they were read). Without `duration` the row is only checked, cheaply.
+bool StatisticsReadAnswer(const RowView& row, int64_t* id, bool* right, Duration* duration);
+
 // Creates every missing file with its header row, each whole or not at all;
 // a file that exists is never touched. Fails at the first file that cannot
 // be made, whose header cannot be written, or whose state cannot be known
 // (any error but "does not exist", or a dangling symbolic link).
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
+
+// Opens a statistics file for reading. One that cannot be opened, or is
+// not a regular file, gives -1 with `*error`, its message on `err`:
+// "Session statistics file not found." or the CSV reader's read error.
+int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error);
 
 // Loads the records of the last `limit` rows of the selected file into the
 // state's map for it, newest first (an earlier row of the same session wins).
@@ -115,68 +125,6 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
 // that was cut short left behind (see StatisticsRepair). Nothing when the
 // lock cannot be had, as in a read-only directory.
 void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err);
-
-// Reads every answer of "results_time_trial.csv" (with STATS_LOAD_TIME_TRIAL)
-// and totals the right answers of the cards of `set`, matched by set name and
-// card id, into the state's StatisticsTimeTrialTotals (replacing those of an
-// earlier call). A later answer of a session to the same card replaces its
-// earlier one. STATS_LOAD_AFTER_IMAGE has no answers file: its message and an
-// error; other selectors read nothing. Messages go to `err`.
-MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
-                                     int64_t game, std::ostream& err);
-
-// What the history says of one card: its recorded answers (a later answer
-// of a session to the card replacing an earlier one), the right ones among
-// them, and their average time (0 when none was right).
-struct CardRecordT {
-  int64_t answers = 0;
-  int64_t right = 0;
-  Duration avg_right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-};
-
-// What one session answered of a deck's cards.
-struct SessionTallyT {
-  int64_t answers = 0;
-  int64_t right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-};
-
-// Takes the tally of every session as the answers file is folded.
-class SessionSink {
- public:
-  virtual ~SessionSink() = default;
-  // Forget every tally taken so far: the file is folded again.
-  virtual void Restart() = 0;
-  virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
-};
-
-// The records of the cards of `deck`, by place in it, from the same one
-// streaming pass over the answers file as StatisticsResultsFromFile, with
-// its messages on `err`; with a `sink`, each session's tally too.
-Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
-                                                       const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink = nullptr);
-
-// The weakness order of cards, weakest first: a card never answered; then
-// the larger share of wrong answers; at an equal share, no right answer at
-// all, then the slower average right time. Whether `a` is weaker than `b`.
-bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b);
-
-// The totals of the cards of `set` that were ever answered right.
-CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,
-                                                         const Deck& set);
-
-// The totals as a table from the best average to the worst, then the best
-// and the worst card; or a line asking for a game when there are none.
-void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
-                                      std::ostream& out);
-
-// The report of a played session: the counts, the completion time, every
-// answer from the quickest to the slowest, and the quickest and slowest
-// card (left out when there are no answers).
-void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
-                              std::ostream& out);
 
 }  // namespace qe6
 

@@ -145,31 +145,6 @@ TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
   EXPECT_NE(out.find(Title(1, 0, 2) + "\nき\n" + qe6::PS1), std::string::npos);
 }
 
-TEST(ReportTest, Lines) {
-  qe6::SessionT session;
-  session.Start = qe6::ParseDateTime("2026-03-01 18:07:00 +0100 CET").value;
-  session.End = qe6::ParseDateTime("2026-03-01 18:08:02.5 +0100 CET").value;
-  qe6::TimeTrialT game;
-  game.Success = 1;
-  game.Failure = 1;
-  game.Total = 2;
-  std::ostringstream empty;
-  qe6::StatisticsPrintTimeTrial(session, game, empty);
-  EXPECT_EQ(empty.str(), "Session Stats:\n" + kGreen + "1" + kReset + " / 2\n" + kRed +
-                             "1" + kReset + " / 2\nCompletion Time: 1m2.5s\n");
-
-  CardRef ka = Card(0, "か", {"ka"});
-  CardRef shi = Card(1, "し", {"shi"});
-  game.Results[ka.get()] = {ka, "ka", true, 1500 * qe6::kMillisecond};
-  game.Results[shi.get()] = {shi, "", false, 850 * qe6::kMillisecond};
-  std::ostringstream out;
-  qe6::StatisticsPrintTimeTrial(session, game, out);
-  EXPECT_EQ(out.str(), empty.str() + "\t" + kRed + "し -  - 850ms\n\t" + kGreen +
-                           "か - ka - 1.5s\n"
-                           "The fastest character for you to recognise was し at 850ms.\n"
-                           "The slowest character for you to recognise was か at 1.5s.\n");
-}
-
 // Set files in a scratch directory and the records that point at them.
 class DeckTest : public ::testing::Test {
  protected:

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "qe6/qe6colours_unix.h"
+#include "qe6/qe6report.h"
 #include "qe6/qe6stats.h"
+#include "qe6/qe6totals.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
