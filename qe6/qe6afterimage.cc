@@ -113,11 +113,10 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   std::deque<AfterImageT> last;
   std::optional<AfterImageT> best;
   int64_t shortest = std::numeric_limits<int64_t>::max();
-  const size_t columns = FILE_HEADERS_AFTER_IMAGE.size();
   const bool read = ReadRows(PathJoin({state.DataDir, kAfterImageFile}), err,
                              [&](const RowView& row) {
     AfterImageT game;
-    if (row.size() != columns || !statistics_after_image_from_row(game, row) ||
+    if (row.size() != kAfterImageColumns || !statistics_after_image_from_row(game, row) ||
         game.max <= 0 || game.score < 0 || game.score > game.max)
       return;
     // score / max against the best so far, without rounding.
@@ -139,10 +138,9 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   std::map<int64_t, std::optional<DateTime>> starts;
   for (size_t i = first; i < last.size(); ++i) starts.emplace(last[i].session, std::nullopt);
   std::ostringstream ignored;  // the decoder's messages belong to start-up
-  const size_t session_columns = FILE_HEADERS_SESSION.size();
   (void)ReadRows(PathJoin({state.DataDir, kSessionsFile}), ignored, [&](const RowView& row) {
     int64_t id;
-    if (row.size() != session_columns || !ParseInt64(row[1], &id)) return;
+    if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
     auto it = starts.find(id);
     if (it == starts.end()) return;
     SessionT session;

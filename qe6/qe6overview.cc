@@ -96,8 +96,6 @@ class SessionMonths : public SessionSink {
   bool Load(const std::string& path, std::ostream& err, MaybeError* error) {
     int fd = StatisticsOpen(path, err, error);
     if (fd < 0) return false;
-    const size_t columns = FILE_HEADERS_SESSION.size();
-    const int start = FILE_HEADERS_SESSION.at("session_start");
     CsvReader reader(fd);
     bool header = true;
     while (reader.Next()) {
@@ -106,8 +104,8 @@ class SessionMonths : public SessionSink {
         continue;
       }
       int64_t id;
-      if (reader.size() != columns || !ParseInt64(reader[1], &id)) continue;
-      auto [when, bad] = ParseDateTime(reader[start]);
+      if (reader.size() != kSessionColumns || !ParseInt64(reader[kSessionId], &id)) continue;
+      auto [when, bad] = ParseDateTime(reader[kSessionStart]);
       if (!bad) months_.emplace_back(id, MonthOf(when));
     }
     close(fd);

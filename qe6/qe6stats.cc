@@ -18,19 +18,44 @@
 
 namespace qe6 {
 
-const ColumnMap FILE_HEADERS_SESSION = {
-    {"program_vers", 0}, {"session_id", 1},    {"session_lang", 2},
-    {"session_type", 3}, {"session_game", 4},  {"session_start", 5},
-    {"session_end", 6}};
-const ColumnMap FILE_HEADERS_TIME_TRIAL = {
-    {"program_vers", 0}, {"session_id", 1}, {"game_success", 2},
-    {"game_failure", 3}, {"game_total", 4}};
-const ColumnMap FILE_HEADERS_AFTER_IMAGE = {
-    {"program_vers", 0}, {"session_id", 1}, {"game_score", 2},
-    {"game_max", 3},     {"game_delta", 4}};
-const ColumnMap FILE_HEADERS_TIME_TRIAL_RESULTS = {
-    {"program_vers", 0}, {"session_id", 1}, {"character_id", 2},
-    {"set", 3},          {"result", 4},     {"duration", 5}};
+const StatisticsFile STATISTICS_FILES[4] = {
+    {STATS_LOAD_SESSION,
+     kSessionsFile,
+     {"program_vers", "session_id", "session_lang", "session_type", "session_game",
+      "session_start", "session_end"}},
+    {STATS_LOAD_TIME_TRIAL,
+     kTimeTrialFile,
+     {"program_vers", "session_id", "game_success", "game_failure", "game_total"}},
+    {STATS_LOAD_AFTER_IMAGE,
+     kAfterImageFile,
+     {"program_vers", "session_id", "game_score", "game_max", "game_delta"}},
+    {STATS_FILE_RESULTS,
+     kTimeTrialResultsFile,
+     {"program_vers", "session_id", "character_id", "set", "result", "duration"}},
+};
+
+const StatisticsFile* StatisticsFileOf(int64_t selector) {
+  for (const StatisticsFile& file : STATISTICS_FILES) {
+    if (file.selector == selector) return &file;
+  }
+  return nullptr;
+}
+
+namespace {
+
+ColumnMap ColumnsOf(int64_t selector) {
+  ColumnMap columns;
+  const std::vector<std::string>& names = StatisticsFileOf(selector)->columns;
+  for (size_t i = 0; i < names.size(); ++i) columns[names[i]] = static_cast<int>(i);
+  return columns;
+}
+
+}  // namespace
+
+const ColumnMap FILE_HEADERS_SESSION = ColumnsOf(STATS_LOAD_SESSION);
+const ColumnMap FILE_HEADERS_TIME_TRIAL = ColumnsOf(STATS_LOAD_TIME_TRIAL);
+const ColumnMap FILE_HEADERS_AFTER_IMAGE = ColumnsOf(STATS_LOAD_AFTER_IMAGE);
+const ColumnMap FILE_HEADERS_TIME_TRIAL_RESULTS = ColumnsOf(STATS_FILE_RESULTS);
 const std::map<std::string, const ColumnMap*> ENSURE_FILES = {
     {kSessionsFile, &FILE_HEADERS_SESSION},
     {kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL},
@@ -39,27 +64,9 @@ const std::map<std::string, const ColumnMap*> ENSURE_FILES = {
 
 namespace {
 
-const ColumnMap* ColumnsOf(int64_t load) {
-  switch (load) {
-    case STATS_LOAD_SESSION: return &FILE_HEADERS_SESSION;
-    case STATS_LOAD_TIME_TRIAL: return &FILE_HEADERS_TIME_TRIAL;
-    case STATS_LOAD_AFTER_IMAGE: return &FILE_HEADERS_AFTER_IMAGE;
-    default: return nullptr;
-  }
-}
-
-const char* FileOf(int64_t load) {
-  switch (load) {
-    case STATS_LOAD_SESSION: return kSessionsFile;
-    case STATS_LOAD_TIME_TRIAL: return kTimeTrialFile;
-    default: return kAfterImageFile;
-  }
-}
-
 // Reads an integer field into `*field`, which keeps the failed value.
-bool ReadInt(const RowView& row, const ColumnMap& columns, const char* name,
-             int64_t* field) {
-  return ParseInt64(row[columns.at(name)], field);
+bool ReadInt(const RowView& row, int column, int64_t* field) {
+  return ParseInt64(row[column], field);
 }
 
 }  // namespace
@@ -80,89 +87,77 @@ int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error
 
 RowView ViewOf(const Row& row) { return RowView(row.begin(), row.end()); }
 
-Row HeaderRow(const ColumnMap& columns) {
-  Row row(columns.size());
-  for (const auto& [name, position] : columns) row[position] = name;
-  return row;
-}
-
 Row statistics_session_to_row(const SessionT& c) {
-  const ColumnMap& m = FILE_HEADERS_SESSION;
-  Row row(m.size());
-  row[m.at("program_vers")] = c.Vers;
-  row[m.at("session_id")] = std::to_string(c.Id);
-  row[m.at("session_lang")] = std::to_string(c.Lang);
-  row[m.at("session_type")] = std::to_string(c.Taip);
-  row[m.at("session_game")] = std::to_string(c.Game);
-  row[m.at("session_start")] = DateTimeText(c.Start);
-  row[m.at("session_end")] = DateTimeText(c.End);
+  Row row(kSessionColumns);
+  row[kSessionVers] = c.Vers;
+  row[kSessionId] = std::to_string(c.Id);
+  row[kSessionLang] = std::to_string(c.Lang);
+  row[kSessionType] = std::to_string(c.Taip);
+  row[kSessionGame] = std::to_string(c.Game);
+  row[kSessionStart] = DateTimeText(c.Start);
+  row[kSessionEnd] = DateTimeText(c.End);
   return row;
 }
 
 Row statistics_time_trial_to_row(const TimeTrialT& c) {
-  const ColumnMap& m = FILE_HEADERS_TIME_TRIAL;
-  Row row(m.size());
-  row[m.at("program_vers")] = QE_6_VERSION;
-  row[m.at("session_id")] = std::to_string(c.Session);
-  row[m.at("game_success")] = std::to_string(c.Success);
-  row[m.at("game_failure")] = std::to_string(c.Failure);
-  row[m.at("game_total")] = std::to_string(c.Total);
+  Row row(kTimeTrialColumns);
+  row[kTimeTrialVers] = QE_6_VERSION;
+  row[kTimeTrialSession] = std::to_string(c.Session);
+  row[kTimeTrialSuccess] = std::to_string(c.Success);
+  row[kTimeTrialFailure] = std::to_string(c.Failure);
+  row[kTimeTrialTotal] = std::to_string(c.Total);
   return row;
 }
 
 Row statistics_after_image_to_row(const AfterImageT& c) {
-  const ColumnMap& m = FILE_HEADERS_AFTER_IMAGE;
-  Row row(m.size());
-  row[m.at("program_vers")] = QE_6_VERSION;
-  row[m.at("session_id")] = std::to_string(c.session);
-  row[m.at("game_score")] = std::to_string(c.score);
-  row[m.at("game_max")] = std::to_string(c.max);
-  row[m.at("game_delta")] = std::to_string(c.delta);
+  Row row(kAfterImageColumns);
+  row[kAfterImageVers] = QE_6_VERSION;
+  row[kAfterImageSession] = std::to_string(c.session);
+  row[kAfterImageScore] = std::to_string(c.score);
+  row[kAfterImageMax] = std::to_string(c.max);
+  row[kAfterImageDelta] = std::to_string(c.delta);
   return row;
 }
 
-Row statistics_time_trial_result_to_row(const TimeTrialT& game,
-                                        const TimeTrialResultT& c) {
-  const ColumnMap& m = FILE_HEADERS_TIME_TRIAL_RESULTS;
-  Row row(m.size());
-  row[m.at("program_vers")] = QE_6_VERSION;
-  row[m.at("session_id")] = std::to_string(game.Session);
-  row[m.at("character_id")] = c.Character ? std::to_string(c.Character->Id) : "";
-  row[m.at("set")] = c.Character ? c.Character->Set : "";
-  row[m.at("result")] = c.Result ? "1" : "0";
-  row[m.at("duration")] = DurationText(c.Duration);
+Row statistics_time_trial_result_to_row(const TimeTrialT& game, const TimeTrialResultT& c) {
+  Row row(kResultColumns);
+  row[kResultVers] = QE_6_VERSION;
+  row[kResultSession] = std::to_string(game.Session);
+  row[kResultCharacter] = c.Character ? std::to_string(c.Character->Id) : "";
+  row[kResultSet] = c.Character ? c.Character->Set : "";
+  row[kResultResult] = c.Result ? "1" : "0";
+  row[kResultDuration] = DurationText(c.Duration);
   return row;
 }
 
 bool statistics_session_from_row(SessionT& c, const RowView& row, std::ostream& out) {
-  const ColumnMap& m = FILE_HEADERS_SESSION;
-  c.Vers = std::string(row[m.at("program_vers")]);
-  if (!ReadInt(row, m, "session_id", &c.Id)) return false;
+  c.Vers = std::string(row[kSessionVers]);
+  if (!ReadInt(row, kSessionId, &c.Id)) return false;
   struct IntField {
-    const char* column;
+    int column;
     int64_t* field;
     const char* message;
   } ints[] = {
-      {"session_lang", &c.Lang, "Error parsing session lang!"},
-      {"session_type", &c.Taip, "Error parsing session type!"},
-      {"session_game", &c.Game, "Error parsing session game!"},
+      {kSessionLang, &c.Lang, "Error parsing session lang!"},
+      {kSessionType, &c.Taip, "Error parsing session type!"},
+      {kSessionGame, &c.Game, "Error parsing session game!"},
   };
   for (const IntField& f : ints) {
-    if (!ReadInt(row, m, f.column, f.field)) {
+    if (!ReadInt(row, f.column, f.field)) {
       out << f.message;  // no line end: it runs into what follows
       return false;
     }
   }
   struct TimeField {
-    const char* column;
+    int column;
     DateTime* field;
     const char* message;
   } times[] = {
-      {"session_start", &c.Start, "Error parsing session start date!"},
-      {"session_end", &c.End, "Error parsing session end date!"},
+      {kSessionStart, &c.Start, "Error parsing session start date!"},
+      {kSessionEnd, &c.End, "Error parsing session end date!"},
   };
   for (const TimeField& f : times) {
-    auto [t, err] = ParseDateTime(row[m.at(f.column)]);
+    auto [t, err] = ParseDateTime(row[f.column]);
     *f.field = err ? DateTime() : t;
     if (err) {
       out << f.message;
@@ -173,29 +168,22 @@ bool statistics_session_from_row(SessionT& c, const RowView& row, std::ostream& 
 }
 
 bool statistics_time_trial_from_row(TimeTrialT& c, const RowView& row) {
-  const ColumnMap& m = FILE_HEADERS_TIME_TRIAL;
-  return ReadInt(row, m, "session_id", &c.Session) &&
-         ReadInt(row, m, "game_success", &c.Success) &&
-         ReadInt(row, m, "game_failure", &c.Failure) &&
-         ReadInt(row, m, "game_total", &c.Total);
+  return ReadInt(row, kTimeTrialSession, &c.Session) &&
+         ReadInt(row, kTimeTrialSuccess, &c.Success) &&
+         ReadInt(row, kTimeTrialFailure, &c.Failure) && ReadInt(row, kTimeTrialTotal, &c.Total);
 }
 
 bool statistics_after_image_from_row(AfterImageT& c, const RowView& row) {
-  const ColumnMap& m = FILE_HEADERS_AFTER_IMAGE;
-  return ReadInt(row, m, "session_id", &c.session) &&
-         ReadInt(row, m, "game_score", &c.score) &&
-         ReadInt(row, m, "game_max", &c.max) &&
-         ReadInt(row, m, "game_delta", &c.delta);
+  return ReadInt(row, kAfterImageSession, &c.session) &&
+         ReadInt(row, kAfterImageScore, &c.score) && ReadInt(row, kAfterImageMax, &c.max) &&
+         ReadInt(row, kAfterImageDelta, &c.delta);
 }
 
 bool StatisticsReadAnswer(const RowView& row, int64_t* id, bool* right, Duration* duration) {
-  static const int kId = FILE_HEADERS_TIME_TRIAL_RESULTS.at("character_id");
-  static const int kResult = FILE_HEADERS_TIME_TRIAL_RESULTS.at("result");
-  static const int kDuration = FILE_HEADERS_TIME_TRIAL_RESULTS.at("duration");
-  if (!ParseInt64(row[kId], id)) return false;
-  if (duration == nullptr) return DurationTextIsValid(row[kDuration]);
-  *right = row[kResult] == "1";
-  auto [d, err] = ParseDuration(row[kDuration]);
+  if (!ParseInt64(row[kResultCharacter], id)) return false;
+  if (duration == nullptr) return DurationTextIsValid(row[kResultDuration]);
+  *right = row[kResultResult] == "1";
+  auto [d, err] = ParseDuration(row[kResultDuration]);
   *duration = d;
   return !err;
 }
@@ -207,12 +195,12 @@ int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView
 }
 
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
-  for (const auto& [name, columns] : ENSURE_FILES) {
+  for (const StatisticsFile& file : STATISTICS_FILES) {
     // Made whole with its header, so that no start cut short can leave a
     // file whose first row would be taken for the header.
     std::string header;
-    CsvAppendRow(HeaderRow(*columns), &header);
-    if (MaybeError err = CreateFileWithContent(PathJoin({state.DataDir, name}), header))
+    CsvAppendRow(file.columns, &header);
+    if (MaybeError err = CreateFileWithContent(PathJoin({state.DataDir, file.name}), header))
       return err;
   }
   return std::nullopt;
@@ -220,9 +208,9 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
 
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               std::ostream& out, std::ostream& err) {
-  const ColumnMap* columns = ColumnsOf(load);
-  if (columns == nullptr) return std::nullopt;
-  const std::string path = PathJoin({state.DataDir, FileOf(load)});
+  const StatisticsFile* file = StatisticsFileOf(load);
+  if (file == nullptr || load == STATS_FILE_RESULTS) return std::nullopt;
+  const std::string path = PathJoin({state.DataDir, file->name});
   MaybeError open_error;
   int fd = StatisticsOpen(path, err, &open_error);
   if (fd < 0) return open_error;
@@ -261,9 +249,9 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {
     const RowView row = ViewOf(*it);
-    if (row.size() != columns->size()) continue;
+    if (row.size() != file->columns.size()) continue;
     int64_t id;
-    if (!ParseInt64(row[1], &id)) continue;
+    if (!ParseInt64(row[kSessionId], &id)) continue;  // second in every file
     switch (load) {
       case STATS_LOAD_SESSION:
         state.StatisticsSessions[id] = SessionT();
@@ -318,7 +306,7 @@ constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep
 
 std::vector<std::string> AllFileNames() {
   std::vector<std::string> names;
-  for (const auto& [name, columns] : ENSURE_FILES) names.push_back(name);
+  for (const StatisticsFile& file : STATISTICS_FILES) names.push_back(file.name);
   return names;
 }
 
@@ -353,7 +341,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   // In the order of the steps: a failure names its step by its place.
   const std::vector<StatisticsAppend> parts = {
       {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)},
-      {FileOf(game), StatisticsRowText(state, game)},
+      {StatisticsFileOf(game)->name, StatisticsRowText(state, game)},
       {kTimeTrialResultsFile, StatisticsResultsText(state, game)},
   };
   if (auto failure = StatisticsAppendAll(state.DataDir, parts))

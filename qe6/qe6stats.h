@@ -29,8 +29,39 @@ inline constexpr char kTimeTrialFile[] = "game_time_trial.csv";
 inline constexpr char kAfterImageFile[] = "game_after_image.csv";
 inline constexpr char kTimeTrialResultsFile[] = "results_time_trial.csv";
 
-// Column name to position. Columns are read by position: rows already on
-// disk must keep this order.
+// The columns of each file, in file order: rows already on disk keep it.
+// Fields are read and written by these names, so that a misspelt column is
+// a compile error, never a lookup that fails at run time.
+enum SessionColumn {
+  kSessionVers, kSessionId, kSessionLang, kSessionType, kSessionGame, kSessionStart,
+  kSessionEnd, kSessionColumns
+};
+enum TimeTrialColumn {
+  kTimeTrialVers, kTimeTrialSession, kTimeTrialSuccess, kTimeTrialFailure, kTimeTrialTotal,
+  kTimeTrialColumns
+};
+enum AfterImageColumn {
+  kAfterImageVers, kAfterImageSession, kAfterImageScore, kAfterImageMax, kAfterImageDelta,
+  kAfterImageColumns
+};
+enum ResultColumn {
+  kResultVers, kResultSession, kResultCharacter, kResultSet, kResultResult, kResultDuration,
+  kResultColumns
+};
+
+// The four files, the one table every lookup of a file, its name or its
+// columns reads. The answers file has no loader: its selector is its own.
+inline constexpr int64_t STATS_FILE_RESULTS = 3;
+struct StatisticsFile {
+  int64_t selector;
+  const char* name;
+  std::vector<std::string> columns;  // the header row
+};
+extern const StatisticsFile STATISTICS_FILES[4];
+// The file of a selector; null for any other value.
+const StatisticsFile* StatisticsFileOf(int64_t selector);
+
+// Column name to position, for each file, built from the table.
 using ColumnMap = std::map<std::string, int>;
 extern const ColumnMap FILE_HEADERS_SESSION;
 extern const ColumnMap FILE_HEADERS_TIME_TRIAL;
@@ -43,9 +74,6 @@ using Row = std::vector<std::string>;
 // A row as the reader hands it out, without copies.
 using RowView = std::vector<std::string_view>;
 RowView ViewOf(const Row& row);
-
-// The header row of a column map: the names in position order.
-Row HeaderRow(const ColumnMap& columns);
 
 Row statistics_session_to_row(const SessionT& container);
 Row statistics_time_trial_to_row(const TimeTrialT& container);

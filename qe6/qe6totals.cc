@@ -118,9 +118,6 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
   MaybeError open_error;
   int fd = StatisticsOpen(path, err, &open_error);
   if (fd < 0) return open_error;
-  static const size_t kColumns = FILE_HEADERS_TIME_TRIAL_RESULTS.size();
-  static const int kSession = FILE_HEADERS_TIME_TRIAL_RESULTS.at("session_id");
-  static const int kSet = FILE_HEADERS_TIME_TRIAL_RESULTS.at("set");
   CsvReader reader(fd);
   SessionAnswers run(cards);
   std::unordered_map<int64_t, SessionAnswers> held;
@@ -133,13 +130,13 @@ MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t
       header = false;
       continue;
     }
-    if (reader.size() < kColumns) continue;
+    if (reader.size() < kResultColumns) continue;
     int64_t session;
-    if (!ParseInt64(reader[kSession], &session)) continue;
+    if (!ParseInt64(reader[kResultSession], &session)) continue;
     int64_t id;
     bool right = false;
     Duration duration = 0;
-    const std::vector<size_t>* ids = lookup.CardsOf(reader[kSet]);
+    const std::vector<size_t>* ids = lookup.CardsOf(reader[kResultSet]);
     // Rows of other sets are only checked; their values are never used.
     if (!StatisticsReadAnswer(reader.fields(), &id, &right, ids ? &duration : nullptr)) {
       // The file is still read to its end: a CSV fault further on is the
