@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -62,19 +61,20 @@ std::string Wrong(const std::string& text) {
 }
 
 // A month as a count of months since year 0, from a moment in its own zone.
-int32_t MonthOf(const DateTime& t) {
-  using namespace std::chrono;
+int64_t MonthOf(const DateTime& t) {
   const int64_t local = t.Unix + t.Offset;
   const int64_t day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
-  const year_month_day ymd{sys_days{days{day}}};
-  return static_cast<int32_t>(static_cast<int>(ymd.year()) * 12 +
-                              static_cast<int>(static_cast<unsigned>(ymd.month())) - 1);
+  int64_t year;
+  int month, mday;
+  CivilFromDays(day, &year, &month, &mday);
+  return year * 12 + month - 1;
 }
 
-std::string MonthText(int32_t month) {
-  char text[32];
-  const int32_t year = month >= 0 ? month / 12 : (month - 11) / 12;
-  std::snprintf(text, sizeof text, "%04d-%02d", year, month - year * 12 + 1);
+std::string MonthText(int64_t month) {
+  char text[48];
+  const int64_t year = month >= 0 ? month / 12 : (month - 11) / 12;
+  std::snprintf(text, sizeof text, "%04lld-%02d", static_cast<long long>(year),
+                static_cast<int>(month - year * 12 + 1));
   return text;
 }
 
@@ -133,11 +133,11 @@ class SessionMonths : public SessionSink {
     int64_t games = 0;
     Totals totals;
   };
-  const std::map<int32_t, Month>& totals() const { return totals_; }
+  const std::map<int64_t, Month>& totals() const { return totals_; }
 
  private:
-  std::vector<std::pair<int64_t, int32_t>> months_;
-  std::map<int32_t, Month> totals_;
+  std::vector<std::pair<int64_t, int64_t>> months_;
+  std::map<int64_t, Month> totals_;
 };
 
 }  // namespace

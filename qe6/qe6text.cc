@@ -1,6 +1,8 @@
 #include "qe6/qe6text.h"
 
+#include <charconv>
 #include <cstdint>
+#include <limits>
 
 namespace qe6 {
 
@@ -82,43 +84,23 @@ size_t CodePointCount(std::string_view s) {
   return count;
 }
 
-bool ParseInt64Slow(std::string_view s, int64_t* value) {
-  *value = 0;
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
+bool ParseInt64(std::string_view s, int64_t* value) {
+  // from_chars reads digits and a minus sign, but no plus sign.
+  if (!s.empty() && s[0] == '+') {
     s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-') s = "x";  // "+-1" is no number
   }
-  if (s.empty()) return false;
-  if (s.size() <= 18) {  // below 10^18: no overflow possible
-    int64_t v = 0;
-    for (char c : s) {
-      const unsigned digit = static_cast<unsigned char>(c - '0');
-      if (digit > 9) return false;
-      v = v * 10 + digit;
-    }
-    *value = neg ? -v : v;
-    return true;
-  }
-  // Accumulate the magnitude; the negative limit is one larger.
-  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  uint64_t m = 0;
-  bool overflow = false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    if (overflow) continue;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (m > (limit - digit) / 10) {
-      overflow = true;
-      continue;
-    }
-    m = m * 10 + digit;
-  }
-  if (overflow) {
-    *value = neg ? INT64_MIN : INT64_MAX;
+  const char* end = s.data() + s.size();
+  const auto [stop, ec] = std::from_chars(s.data(), end, *value);
+  if (s.empty() || stop != end || ec == std::errc::invalid_argument) {
+    *value = 0;
     return false;
   }
-  *value = neg ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+  if (ec == std::errc::result_out_of_range) {
+    *value = s[0] == '-' ? std::numeric_limits<int64_t>::min()
+                         : std::numeric_limits<int64_t>::max();
+    return false;
+  }
   return true;
 }
 

@@ -33,23 +33,7 @@ std::string Printable(std::string_view s);
 // into a signed 64-bit integer. On failure `*value` holds what the failed
 // conversion gives: 0 for a text that is no number, the nearest limit for a
 // number beyond the range.
-bool ParseInt64Slow(std::string_view s, int64_t* value);
-// Unsigned numbers of up to 18 digits are read inline: the statistics
-// readers take millions of them.
-inline bool ParseInt64(std::string_view s, int64_t* value) {
-  if (s.empty() || s.size() > 18 || s[0] < '0') return ParseInt64Slow(s, value);
-  int64_t v = 0;  // below 10^18: cannot overflow
-  for (char c : s) {
-    const unsigned digit = static_cast<unsigned char>(c - '0');
-    if (digit > 9) {
-      *value = 0;
-      return false;
-    }
-    v = v * 10 + digit;
-  }
-  *value = v;
-  return true;
-}
+bool ParseInt64(std::string_view s, int64_t* value);
 
 }  // namespace qe6
 
