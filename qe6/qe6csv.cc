@@ -100,6 +100,15 @@ bool CsvReader::Fail(const std::string& message) {
   return false;
 }
 
+bool CsvReader::CheckFieldCount(int64_t record_line) {
+  if (!fields_per_row_) {
+    fields_per_row_ = fields_.size();
+  } else if (*fields_per_row_ != fields_.size()) {
+    return Fail("line " + std::to_string(record_line) + ": wrong number of fields");
+  }
+  return true;
+}
+
 bool CsvReader::ReadLine(std::string_view* line, bool* has_newline) {
   size_t scanned = start_;
   for (;;) {

@@ -78,14 +78,7 @@ class CsvReader {
   // lies whole in the buffer; false, with nothing consumed, otherwise.
   bool FastRow();
   // Every row must have as many fields as the first.
-  bool CheckFieldCount(int64_t record_line) {
-    if (!fields_per_row_) {
-      fields_per_row_ = fields_.size();
-    } else if (*fields_per_row_ != fields_.size()) {
-      return Fail("line " + std::to_string(record_line) + ": wrong number of fields");
-    }
-    return true;
-  }
+  bool CheckFieldCount(int64_t record_line);
   // Copies the fields that live in the read buffer into quoted_, before a
   // quoted field reads on and the buffer moves.
   void KeepFields();

@@ -33,6 +33,18 @@ size_t VisibleWidth(const std::string& line) {
   return width;
 }
 
+TEST(ColoursTest, BannerBytes) {
+  EXPECT_EQ(ASCII,
+            "\033[38;5;255m                           .d8888b.  \033[38;5;196;1m           8888 8888888b.  \n"
+            "\033[38;5;255m                          d88P       \033[38;5;196;1m            888 888   Y88b \n"
+            "\033[38;5;45;1m        .d8888b.  .d88b.  \033[38;5;255m888d888b.  \033[38;5;196;1m            888 888   d88P \n"
+            "\033[38;5;45;1m888888 d88P  888 d8P  Y8b \033[38;5;255m888P  Y88b \033[38;5;196;1moooooo      888 8888888P'  \n"
+            "\033[38;5;45;1m       Y88b  888 88888888 \033[38;5;255mY88b  d88P \033[38;5;196;1m       Y8b  d88 888        \n"
+            "\033[38;5;45;1m888888  `Y888888 `Y8888P  \033[38;5;255m `Y8888P'  \033[38;5;196;1m        `Y888P' 888        \n"
+            "\033[38;5;45;1m             888                                                \n"
+            "\033[38;5;45;1m             888\033[0m                                                ");
+}
+
 TEST(ColoursTest, BannerShape) {
   std::vector<std::string> lines;
   size_t start = 0;
