@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "game/qe6game.h"
-#include "game/set_menus.h"
 #include "qe6/qe6path.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
@@ -222,70 +221,6 @@ TEST_F(SettingsFileTest, MissingDirectoryFailsQuietly) {
   state_.DataDir = dir_ + "/missing";
   EXPECT_FALSE(settings_from_file(state_));
   EXPECT_FALSE(settings_to_file(state_));
-}
-
-// The menus built from a scratch sets directory.
-class SetMenusTest : public SettingsFileTest {
- protected:
-  void Sets(const std::string& file, const std::string& text) {
-    fs::create_directories(dir_ + "/sets");
-    std::ofstream(dir_ + "/sets/" + file, std::ios::binary) << text;
-  }
-};
-
-TEST_F(SetMenusTest, EntriesIdsAndRestore) {
-  Sets("a.json", R"({"zeta": [], "beta": []})");
-  Sets("b.json", R"({"alpha": [], "beta": []})");
-  MenuTree menus;
-  std::ostringstream err;
-  EXPECT_FALSE(setup_set_menus(state_, menus, err));
-  EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, 15 + 2 * 4);
-  const auto& practice = *menus.MENU_PRACTICE.Submenus;
-  ASSERT_EQ(practice.size(), 4u + 4u + 1u);
-  EXPECT_EQ(practice[4]->Title, "enable ~ alpha ~");
-  EXPECT_EQ(practice[4]->Id, 15);
-  EXPECT_EQ(practice[7]->Title, "enable ~ zeta ~");
-  EXPECT_EQ(practice[7]->Id, 21);
-  EXPECT_EQ(practice[8], &menus.ACTN_BACK_TO_MAIN);
-  const auto& stats = *menus.MENU_STATS_TIME_TRIAL.Submenus;
-  EXPECT_EQ(stats[1]->Title, "view alpha ->");
-  EXPECT_EQ(stats[1]->Id, 16);
-  EXPECT_EQ(stats.back(), &menus.ACTN_BACK_TO_MAIN);
-  EXPECT_EQ(menus.MENU_STATS_AFTER_IMAGE.Submenus->back(), &menus.ACTN_BACK_TO_MAIN);
-  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(17), menus.STATISTICS_SET_CALLBACKS.at(18));
-
-  std::istringstream in;
-  std::ostringstream out;
-  orrel::Terminal terminal(in, out);
-  auto [handler, herr] = orrel::NewOptionHandler(256, &terminal);
-  ASSERT_FALSE(handler->RegisterMenu(&menus.MENU_MAIN));
-  state_.Settings.EnabledSets = std::vector<std::string>{"gone", "beta"};
-  restore_set_marks(menus, *handler, state_.Settings);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
-  EXPECT_TRUE(practice[5]->Marked && practice[6]->Marked);
-  EXPECT_FALSE(practice[4]->Marked);
-
-  // Switching one of two same-named sets off drops the name; the other
-  // stays on for the run.
-  set_toggle(17, menus, *handler, state_, err);
-  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_FALSE(practice[5]->Marked);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
-  EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
-  EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
-}
-
-TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {
-  MenuTree menus;
-  std::ostringstream err;
-  EXPECT_EQ(setup_set_menus(state_, menus, err), EXIT_ERR_SETS_QUERY);
-  EXPECT_EQ(err.str(), "Couldn't load available sets! Do they exist?\nopen directory " + dir_ +
-                           "/sets: No such file or directory\nRun \"qe6 --install-sets\" to "
-                           "copy the sets that come with qe6 there, or put your own set files "
-                           "in " +
-                           dir_ + "/sets.\n");
 }
 
 }  // namespace

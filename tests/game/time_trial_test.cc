@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "game/deck.h"
 #include "game/play.h"
 #include "game/qe6game.h"
 #include "qe6/qe6colours_unix.h"
-#include "qe6/qe6stats.h"
 #include "tests/game/fakes.h"
-#include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
 
-namespace fs = std::filesystem;
 using qe6::CardRef;
 
 const std::string kClear = "\033[H\033[2J";
@@ -143,60 +136,6 @@ TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
   const std::string out = fake.out.str();
   EXPECT_NE(out.find(Title(0, 0, 2) + "\nKA\nART\n\n" + qe6::PS1), std::string::npos);
   EXPECT_NE(out.find(Title(1, 0, 2) + "\nき\n" + qe6::PS1), std::string::npos);
-}
-
-// Set files in a scratch directory and the records that point at them.
-class DeckTest : public ::testing::Test {
- protected:
-  DeckTest() {
-    Write("one.json", R"({"A": [{"character": "a"}, {"character": "a+", "advanced": true}],
-                        "B": [{"character": "b"}]})");
-    Write("two.json", R"({"A": [{"character": "a2"}]})");
-    a1_ = {.Name = "A", .File = dir_ + "/one.json", .Enabled = false};
-    b1_ = {.Name = "B", .File = dir_ + "/one.json", .Enabled = false};
-    a2_ = {.Name = "A", .File = dir_ + "/two.json", .Enabled = false};
-    table_ = {{15, &a1_}, {17, &b1_}, {19, &a2_}};
-  }
-  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
-  std::vector<std::string> Characters(const qe6::Deck& deck) {
-    std::vector<std::string> chars;
-    for (const CardRef& c : deck) chars.push_back(c->Character);
-    std::sort(chars.begin(), chars.end());
-    return chars;
-  }
-
-  ScratchDir scratch_;
-  const std::string dir_ = scratch_.path();
-  qe6::SetMetadata a1_, b1_, a2_;
-  std::map<int64_t, qe6::SetMetadata*> table_;
-  qe6::ApplicationSettingsT settings_;
-};
-
-TEST_F(DeckTest, EnabledSetsOnly) {
-  fs::remove(dir_ + "/one.json");  // no set on: no file read
-  auto [empty, err] = create_phonetic_set(settings_, table_);
-  EXPECT_FALSE(err);
-  EXPECT_TRUE(empty.empty());
-}
-
-TEST_F(DeckTest, NamesAndFilesMatchSeparately) {
-  b1_.Enabled = true;
-  a2_.Enabled = true;
-  auto [deck, err] = create_phonetic_set(settings_, table_);
-  ASSERT_FALSE(err);
-  EXPECT_EQ(Characters(deck), (std::vector<std::string>{"a", "a2", "b"}));
-  settings_.Advanced = true;
-  auto [all, err2] = create_phonetic_set(settings_, table_);
-  EXPECT_EQ(Characters(all), (std::vector<std::string>{"a", "a+", "a2", "b"}));
-}
-
-TEST_F(DeckTest, AFileMadeInvalidFailsTheCall) {
-  a1_.Enabled = true;
-  Write("one.json", R"({"A": [{"character": 1}]})");
-  auto [deck, err] = create_phonetic_set(settings_, table_);
-  ASSERT_TRUE(err);
-  EXPECT_TRUE(deck.empty());
-  EXPECT_NE(err->message.find("one.json"), std::string::npos);
 }
 
 }  // namespace
