@@ -6,6 +6,7 @@
 #include "game/qe6game.h"
 #include "qe6/qe6colours_unix.h"
 #include "tests/game/fakes.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
