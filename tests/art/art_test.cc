@@ -72,25 +72,28 @@ TEST(ArtProgramTest, ErrorsAndFiles) {
   const std::string dir = mkdtemp(tmpl);
   std::ofstream(dir + "/good.json") << R"({"k": [{"character": "か", "valid": ["ka"]}, {"character": "き"}]})";
   std::ofstream(dir + "/bad.json") << R"({"k": [1]})";
+  const bool have_font = access(kFont, R_OK) == 0;
   struct Case {
     std::string args;
     int status;
     std::string output;  // start of what it prints
+    bool needs_font;     // the font is opened first
   } cases[] = {
       {"--font /nonexistent.ttf --set " + dir + "/good.json --sets " + dir, 1,
-       "qe6-art: cannot open font /nonexistent.ttf"},
+       "qe6-art: cannot open font /nonexistent.ttf", false},
       {"--font " + std::string(kFont) + " --set " + dir + "/bad.json --sets " + dir, 1,
-       "qe6-art: cannot load the set file: " + dir + "/bad.json: "},
+       "qe6-art: cannot load the set file: " + dir + "/bad.json: ", true},
       {"--font " + std::string(kFont) + " --set " + dir + "/good.json --sets " + dir +
            " --size 7",
-       1, "qe6-art: size must be between 8 and 128, not 7"},
+       1, "qe6-art: size must be between 8 and 128, not 7", false},
       {"--font " + std::string(kFont) + " --set " + dir + "/good.json --sets " + dir +
            " --size 129",
-       1, "qe6-art: size must be between 8 and 128, not 129"},
-      {"--font", 2, "usage: qe6-art"},
+       1, "qe6-art: size must be between 8 and 128, not 129", false},
+      {"--font", 2, "usage: qe6-art", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
+    if (c.needs_font && !have_font) continue;
     FILE* p = popen((std::string(QE6_ART_BINARY) + " " + c.args + " 2>&1").c_str(), "r");
     std::string out;
     char buf[256];
@@ -98,7 +101,7 @@ TEST(ArtProgramTest, ErrorsAndFiles) {
     EXPECT_EQ(WEXITSTATUS(pclose(p)), c.status);
     EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
   }
-  if (access(kFont, R_OK) == 0) {
+  if (have_font) {
     const std::string cmd = std::string(QE6_ART_BINARY) + " --font " + kFont + " --set " + dir +
                             "/good.json --sets " + dir + " --size 8 2>&1";
     FILE* p = popen(cmd.c_str(), "r");

@@ -249,6 +249,14 @@ TEST_F(PlayerTest, DamagedSettingsLeaveTheDefaultsUntilAChange) {
 namespace e2e {
 namespace {
 
+// A view switches its set on only while it reads: playing afterwards
+// still finds no set switched on.
+TEST_F(PlayerTest, AViewLeavesItsSetAsItWas) {
+  RunResult run = Run("2\n2\n3\n0\n1\n");  // view kana, back, play
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "You have not selected any sets!\n");
+}
+
 // The time-trial statistics view of a set with recorded answers.
 TEST_F(PlayerTest, SetStatisticsView) {
   home_.Write(".local/share/qe6/results_time_trial.csv",

@@ -1,5 +1,4 @@
-// Whole games through the built program. Each waits for the real
-// countdown, so there are few of them.
+// Whole games through the built program (its sleeps return at once).
 
 #include <gtest/gtest.h>
 
@@ -90,7 +89,7 @@ TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
   auto end = qe6::ParseDateTime(m[2].str());
   ASSERT_FALSE(start.error);
   ASSERT_FALSE(end.error);
-  // The session's clock starts after the countdown.
+  // Readable and in order (GameTest times them exactly, with its own clock).
   EXPECT_GE(qe6::Sub(end.value, start.value), 0);
   EXPECT_EQ(Read("game_time_trial.csv"),
             "program_vers,session_id,game_success,game_failure,game_total\n0.0.1,0,1,0,1\n");

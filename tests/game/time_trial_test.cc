@@ -86,6 +86,21 @@ TEST(GameTest, AWholeGame) {
             5 * qe6::kSecond + 7 * 250 * qe6::kMillisecond);
 }
 
+TEST(GameTest, ASecondGameStartsFromNothing) {
+  FakeWorld fake("ka\nxx\nka\n");
+  qe6::ApplicationStateT state;
+  orrel::Terminal terminal(fake.in, fake.out);
+  qe6::Deck first = {Card(0, "か", {"ka"}), Card(1, "し", {"shi"})};
+  ASSERT_TRUE(game_time_trial(state, first, fake.world, terminal, /*shuffle=*/false));
+  EXPECT_EQ(state.TimeTrial.Failure, 1);
+  qe6::Deck second = {Card(0, "か", {"ka"})};
+  ASSERT_TRUE(game_time_trial(state, second, fake.world, terminal));
+  EXPECT_EQ(state.TimeTrial.Success, 1);
+  EXPECT_EQ(state.TimeTrial.Failure, 0);
+  EXPECT_EQ(state.TimeTrial.Total, 1);
+  EXPECT_EQ(state.TimeTrial.Results.size(), 1u);
+}
+
 TEST(GameTest, AnswersThatMatchOrNot) {
   struct Case {
     std::vector<std::string> valid;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "qe6/qe6path.h"
+#include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
@@ -271,6 +272,15 @@ TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
     for (const auto& [name, text] : before) EXPECT_EQ(Read(name), text) << name;
     EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
   }
+}
+
+TEST_F(StatsTest, EnsureLeavesNothingWhenAHeaderCannotBeWritten) {
+  {
+    FileSizeLimit limit(20, /*ignore_signal=*/true);  // shorter than any header
+    ASSERT_TRUE(limit.set());
+    EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
 }
 
 TEST_F(StatsTest, EnsureRefusesWhatItCannotKnowOrWouldFollow) {
