@@ -60,35 +60,63 @@ TEST(SetsDecodeTest, LaterDuplicateSetWins) {
 }
 
 TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
-  const char* cases[] = {
-      "",
-      "{",
-      "{} x",
-      "[]",
-      "\"sets\"",
-      R"({"a": {}})",
-      R"({"a": "x"})",
-      R"({"a": [1]})",
-      R"({"a": [[]]})",
-      R"({"a": [{"character": 1}]})",
-      R"({"a": [{"family": true}]})",
-      R"({"a": [{"advanced": "true"}]})",
-      R"({"a": [{"valid": "ka"}]})",
-      R"({"a": [{"valid": [1]}]})",
-      R"({"a": [{"Id": 1.5}]})",
-      R"({"a": [{"Id": "1"}]})",
-      R"({"a": [{"Id": 9223372036854775808}]})",
-      R"({"a": [{"Set": 1}]})",
-      R"({"a": [{"DisplayArt": 1}]})",
-      R"({"a": [{"DisplayArt": {"AvailableArt": []}}]})",
-      R"({"a": [{"DisplayArt": {"AvailableArt": {"x": "y"}}}]})",
-      R"({"a": [{"DisplayArt": {"AvailableArt": {"1": 2}}}]})",
-      "{\"a\": [{\"character\": \"\xff\"}]}",
+  const std::string kParse = "[json.exception.parse_error.101] parse error at line 1, column ";
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"",
+       kParse + "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"{",
+       kParse + "2: syntax error while parsing object key - unexpected end of input; expected string literal"},
+      {"{} x",
+       kParse + "4: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input"},
+      {"[]",
+       "cannot read a JSON array as a map of card sets"},
+      {"\"sets\"",
+       "cannot read a JSON string as a map of card sets"},
+      {R"({"a": {}})",
+       "cannot read a JSON object as the cards of set \"a\""},
+      {R"({"a": "x"})",
+       "cannot read a JSON string as the cards of set \"a\""},
+      {R"({"a": [1]})",
+       "cannot read a JSON number as card 0 of set \"a\""},
+      {R"({"a": [[]]})",
+       "cannot read a JSON array as card 0 of set \"a\""},
+      {R"({"a": [{"character": 1}]})",
+       "cannot read a JSON number as character in card 0 of set \"a\""},
+      {R"({"a": [{"family": true}]})",
+       "cannot read a JSON boolean as family in card 0 of set \"a\""},
+      {R"({"a": [{"advanced": "true"}]})",
+       "cannot read a JSON string as advanced in card 0 of set \"a\""},
+      {R"({"a": [{"valid": "ka"}]})",
+       "cannot read a JSON string as valid in card 0 of set \"a\""},
+      {R"({"a": [{"valid": [1]}]})",
+       "cannot read a JSON number as valid element in card 0 of set \"a\""},
+      {R"({"a": [{"Id": 1.5}]})",
+       "cannot read a JSON number as Id in card 0 of set \"a\""},
+      {R"({"a": [{"Id": "1"}]})",
+       "cannot read a JSON string as Id in card 0 of set \"a\""},
+      {R"({"a": [{"Id": 9223372036854775808}]})",
+       "cannot read a JSON number as Id in card 0 of set \"a\""},
+      {R"({"a": [{"Set": 1}]})",
+       "cannot read a JSON number as Set in card 0 of set \"a\""},
+      {R"({"a": [{"DisplayArt": 1}]})",
+       "cannot read a JSON number as DisplayArt in card 0 of set \"a\""},
+      {R"({"a": [{"DisplayArt": {"AvailableArt": []}}]})",
+       "cannot read a JSON array as AvailableArt in card 0 of set \"a\""},
+      {R"({"a": [{"DisplayArt": {"AvailableArt": {"x": "y"}}}]})",
+       "cannot read the art size \"x\" in card 0 of set \"a\""},
+      {R"({"a": [{"DisplayArt": {"AvailableArt": {"1": 2}}}]})",
+       "cannot read a JSON number as art in card 0 of set \"a\""},
+      {"{\"a\": [{\"character\": \"\xff\"}]}",
+       kParse + "23: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff'"},
   };
-  for (const char* text : cases) {
-    SCOPED_TRACE(text);
-    auto [sets, err] = SetsDecode(text);
-    EXPECT_TRUE(err);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto [sets, err] = SetsDecode(c.text);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, c.message);
     EXPECT_TRUE(sets.empty());
   }
 }

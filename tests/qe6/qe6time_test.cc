@@ -143,7 +143,8 @@ TEST(DateTimeTextTest, RejectsFaults) {
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     auto [t, err] = ParseDateTime(text);
-    EXPECT_TRUE(err);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message, "cannot parse \"" + std::string(text) + "\" as a date-time");
   }
 }
 
