@@ -5,11 +5,10 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/screens.h"
 
 namespace e2e {
 namespace {
-
-const std::string kDir = ".local/share/qe6/";
 
 class AfterImageGameTest : public ::testing::Test {
  protected:

@@ -8,63 +8,10 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/screens.h"
 
 namespace e2e {
 namespace {
-
-const std::string PS1 = qe6::PS1;
-
-// A menu as printed: header, entries ("*" in front when marked), prompt.
-std::string Menu(const std::string& title,
-                 const std::vector<std::pair<bool, std::string>>& entries) {
-  std::string s = "\n\t  ~~~ " + title + " menu ~~~\n";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    s += entries[i].first ? "\t* " : "\t  ";
-    s += std::to_string(i) + ") " + entries[i].second + "\n";
-  }
-  return s + "\n" + PS1;
-}
-
-const std::string kMainMenu =
-    Menu("main", {{false, "play a game!"},
-                  {false, "settings"},
-                  {false, "time trial statistics"},
-                  {false, "after image statistics"}});
-
-std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
-  return Menu("settings", {{art, "ascii art"},
-                           {infini, "infini-practice"},
-                           {weight, "weight-worst"},
-                           {true, "back to main"}});
-}
-
-std::string PracticeMenu(bool advanced, const std::vector<std::pair<bool, std::string>>& sets) {
-  std::vector<std::pair<bool, std::string>> entries = {
-      {false, "configure families ->"},
-      {false, "play time trial ->"},
-      {false, "play after image ->\n"},
-      {advanced, "use advanced cards"}};
-  for (const auto& [marked, name] : sets) entries.push_back({marked, "enable ~ " + name + " ~"});
-  entries.push_back({true, "back to main"});
-  return Menu("play a game!", entries);
-}
-
-std::string StatsMenu(const std::vector<std::string>& sets) {
-  std::vector<std::pair<bool, std::string>> entries = {{false, "for all sets ->"}};
-  for (const std::string& name : sets) entries.push_back({false, "view " + name + " ->"});
-  entries.push_back({true, "back to main"});
-  return Menu("time trial statistics", entries);
-}
-
-const std::string kAfterImageMenu =
-    Menu("after image statistics", {{false, "for all sets ->"}, {true, "back to main"}});
-
-const std::string kNoSession =
-    "When you've played a game, your last attempt will show up here.";
-
-constexpr char kDefaults[] =
-    "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
-    "\"ascii_art\":0,\"enabled_sets\":null}";
 
 // A home whose data directory holds a small set file.
 class PlayerTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/screens.h"
 #include "tests/file_size_limit.h"
 
 namespace e2e {
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDir = ".local/share/qe6/";
 const char* const kStatsFiles[] = {"sessions.csv", "game_time_trial.csv",
                                    "game_after_image.csv", "results_time_trial.csv"};
 const std::string kSessions =

@@ -10,33 +10,12 @@
 #include "qe6/qe6stats.h"
 #include "qe6/qe6time.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/screens.h"
 
 namespace e2e {
 namespace {
 
-const std::string PS1 = qe6::PS1;
-const std::string kClear = "\033[H\033[2J";
-const std::string kGreen = "\033[38;5;46;1m";
-const std::string kRed = "\033[38;5;196;1m";
-const std::string kReset = "\033[0m";
-const std::string kDir = ".local/share/qe6/";
-
-std::string Practice(bool kana_on) {
-  return std::string("\n\t  ~~~ play a game! menu ~~~\n") +
-         "\t  0) configure families ->\n\t  1) play time trial ->\n"
-         "\t  2) play after image ->\n\n\t  3) use advanced cards\n" +
-         (kana_on ? "\t* " : "\t  ") + "4) enable ~ kana ~\n\t* 5) back to main\n\n" + PS1;
-}
-
-const std::string kMain =
-    "\n\t  ~~~ main menu ~~~\n\t  0) play a game!\n\t  1) settings\n"
-    "\t  2) time trial statistics\n\t  3) after image statistics\n\n" + PS1;
-
-std::string CountDown(const std::string& before) {
-  std::string s;
-  for (int k = 5; k >= 1; --k) s += before + std::to_string(k) + " seconds...\r";
-  return s;
-}
+std::string Practice(bool kana_on) { return PracticeMenu(false, {{kana_on, "kana"}}); }
 
 // Durations measured on the real clock, masked as <d>.
 std::string MaskDurations(const std::string& text) {
@@ -73,7 +52,7 @@ TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(MaskDurations(run.out),
             Welcome() + "When you've played a game, your last attempt will show up here." +
-                kMain + Practice(false) + Practice(true) +
+                kMainMenu + Practice(false) + Practice(true) +
                 GameScreens("\t" + kGreen + "はい!" + kReset + "\n") + "Session Stats:\n" +
                 kGreen + "1" + kReset + " / 1\n" + kRed + "0" + kReset +
                 " / 1\nCompletion Time: <d>\n\t" + kGreen + "か - ka - <d>\n" +
@@ -103,7 +82,7 @@ TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
   EXPECT_EQ(MaskDurations(next.out),
             Welcome() + "Your last session was at " + qe6::DateTimeText(start.value) + " with id 0.\nYou played time trial!\n"
                 "The score was \033[38;5;46;1m1" + kReset + " / 1, and it took you <d>.\n" +
-                kMain + "\n");
+                kMainMenu + "\n");
 }
 
 TEST_F(GameE2eTest, AWrongAnswerShowsTheRomajiAndPauses) {

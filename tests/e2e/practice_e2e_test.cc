@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/screens.h"
 
 namespace e2e {
 namespace {
-
-const std::string kDir = ".local/share/qe6/";
 
 class PracticeTest : public ::testing::Test {
  protected:
