@@ -1,7 +1,5 @@
 #include "qe6/qe6afterimage.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
 #include <limits>
@@ -10,7 +8,6 @@
 #include <sstream>
 
 #include "qe6/qe6colours_unix.h"
-#include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6table.h"
@@ -51,30 +48,6 @@ std::string Sparkline(const std::vector<int64_t>& values) {
   return line;
 }
 
-// Reads the rows of a statistics file past its header; `row` is called for
-// each. False, having said why on `err`, when the file cannot be read.
-template <typename F>
-bool ReadRows(const std::string& path, std::ostream& err, F row) {
-  MaybeError error;
-  int fd = StatisticsOpen(path, err, &error);
-  if (fd < 0) return false;
-  CsvReader reader(fd);
-  bool header = true;
-  while (reader.Next()) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    row(reader.fields());
-  }
-  close(fd);
-  if (reader.error()) {
-    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Duration MillisecondsDuration(int64_t ms) {
@@ -113,8 +86,8 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   std::deque<AfterImageT> last;
   std::optional<AfterImageT> best;
   int64_t shortest = std::numeric_limits<int64_t>::max();
-  const bool read = ReadRows(PathJoin({state.DataDir, kAfterImageFile}), err,
-                             [&](const RowView& row) {
+  const MaybeError unread = StatisticsForEachRow(PathJoin({state.DataDir, kAfterImageFile}),
+                                                err, [&](const RowView& row) {
     AfterImageT game;
     if (row.size() != kAfterImageColumns || !statistics_after_image_from_row(game, row) ||
         game.max <= 0 || game.score < 0 || game.score > game.max)
@@ -127,7 +100,7 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
     last.push_back(game);
     if (last.size() > kSparkGames) last.pop_front();
   });
-  if (!read) return;
+  if (unread) return;
   if (last.empty()) {
     out << "No statistics to show. You should play after image!\n";
     return;
@@ -138,7 +111,8 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   std::map<int64_t, std::optional<DateTime>> starts;
   for (size_t i = first; i < last.size(); ++i) starts.emplace(last[i].session, std::nullopt);
   std::ostringstream ignored;  // the decoder's messages belong to start-up
-  (void)ReadRows(PathJoin({state.DataDir, kSessionsFile}), ignored, [&](const RowView& row) {
+  (void)StatisticsForEachRow(PathJoin({state.DataDir, kSessionsFile}), ignored,
+                             [&](const RowView& row) {
     int64_t id;
     if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
     auto it = starts.find(id);

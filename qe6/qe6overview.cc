@@ -1,7 +1,5 @@
 #include "qe6/qe6overview.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -9,7 +7,6 @@
 #include <numeric>
 
 #include "qe6/qe6colours_unix.h"
-#include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6table.h"
@@ -93,30 +90,16 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
 // The month of every session, by id, from the sessions file.
 class SessionMonths : public SessionSink {
  public:
-  bool Load(const std::string& path, std::ostream& err, MaybeError* error) {
-    int fd = StatisticsOpen(path, err, error);
-    if (fd < 0) return false;
-    CsvReader reader(fd);
-    bool header = true;
-    while (reader.Next()) {
-      if (header) {
-        header = false;
-        continue;
-      }
+  MaybeError Load(const std::string& path, std::ostream& err) {
+    MaybeError error = StatisticsForEachRow(path, err, [&](const RowView& row) {
       int64_t id;
-      if (reader.size() != kSessionColumns || !ParseInt64(reader[kSessionId], &id)) continue;
-      auto [when, bad] = ParseDateTime(reader[kSessionStart]);
+      if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
+      auto [when, bad] = ParseDateTime(row[kSessionStart]);
       if (!bad) months_.emplace_back(id, MonthOf(when));
-    }
-    close(fd);
-    if (reader.error()) {
-      err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
-      *error = reader.error();
-      return false;
-    }
+    });
     std::stable_sort(months_.begin(), months_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    return true;
+    return error;
   }
 
   void Restart() override { totals_.clear(); }
@@ -145,8 +128,8 @@ class SessionMonths : public SessionSink {
 MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
                                      std::ostream& out, std::ostream& err) {
   SessionMonths months;
-  MaybeError error;
-  if (!months.Load(PathJoin({state.DataDir, kSessionsFile}), err, &error)) return error;
+  if (MaybeError error = months.Load(PathJoin({state.DataDir, kSessionsFile}), err))
+    return error;
   auto folded = StatisticsCardRecords(state, deck, err, &months);
   if (folded.error) return folded.error;
   const std::vector<CardRecordT>& records = folded.value;

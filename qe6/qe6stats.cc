@@ -85,6 +85,28 @@ int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error
   return -1;
 }
 
+MaybeError StatisticsForEachRow(const std::string& path, std::ostream& err,
+                                const std::function<void(const RowView&)>& row) {
+  MaybeError error;
+  int fd = StatisticsOpen(path, err, &error);
+  if (fd < 0) return error;
+  CsvReader reader(fd);
+  bool header = true;
+  while (reader.Next()) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    row(reader.fields());
+  }
+  close(fd);
+  if (reader.error()) {
+    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
+    return reader.error();
+  }
+  return std::nullopt;
+}
+
 RowView ViewOf(const Row& row) { return RowView(row.begin(), row.end()); }
 
 Row statistics_session_to_row(const SessionT& c) {

@@ -8,6 +8,7 @@
 #define QE6_QE6STATS_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -110,6 +111,12 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 // not a regular file, gives -1 with `*error`, its message on `err`:
 // "Session statistics file not found." or the CSV reader's read error.
 int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error);
+
+// Calls `row` with every row of a statistics file past its header. An
+// error, with its message on `err` (as StatisticsOpen's, or the CSV
+// reader's fault), when the file cannot be read whole.
+MaybeError StatisticsForEachRow(const std::string& path, std::ostream& err,
+                                const std::function<void(const RowView&)>& row);
 
 // Loads the records of the last `limit` rows of the selected file into the
 // state's map for it, newest first (an earlier row of the same session wins).
