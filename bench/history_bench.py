@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times qe6 on a long play history against `cat` of the same files.
 
-Generates the history with shared/bench/gen_history.py (once per size, kept
-in --cache), then runs, several times each, and reports the median wall time
+Generates the history with bench/gen_history.py (once per size, kept in
+--cache), then runs, several times each, and reports the median wall time
 and the peak memory (max RSS) of:
   * cat of the four statistics files;
   * qe6 started, the view of the set "hiragana" opened, ended at end of input;
@@ -74,10 +74,10 @@ def main():
     p.add_argument("--runs", type=int, default=7)
     p.add_argument("--binary", default=os.path.join(ROOT, "build", "qe6"))
     p.add_argument("--cache", default="/tmp/qe6-bench")
-    p.add_argument("--generator", default=os.path.join(ROOT, "..", "shared", "bench", "gen_history.py"))
+    p.add_argument("--generator", default=os.path.join(ROOT, "bench", "gen_history.py"))
     args = p.parse_args()
 
-    home = os.path.join(args.cache, f"s{args.sessions}")
+    home = os.path.join(args.cache, f"own-s{args.sessions}")
     data = os.path.join(home, ".local", "share", "qe6")
     if not os.path.exists(os.path.join(data, "results_time_trial.csv")):
         subprocess.run([sys.executable, args.generator, "--sessions", str(args.sessions),

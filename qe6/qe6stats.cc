@@ -147,7 +147,7 @@ Row statistics_time_trial_result_to_row(const TimeTrialT& game, const TimeTrialR
   row[kResultSession] = std::to_string(game.Session);
   row[kResultCharacter] = c.Character ? std::to_string(c.Character->Id) : "";
   row[kResultSet] = c.Character ? c.Character->Set : "";
-  row[kResultResult] = c.Result ? "1" : "0";
+  row[kResultResult] = c.Result ? '1' : '0';
   row[kResultDuration] = DurationText(c.Duration);
   return row;
 }
