@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <string>
 
 #include "qe6/qe6sets.h"
+#include "qe6/qe6text.h"
 #include "qe6/qe6totals.h"
 
 namespace qe6game {
@@ -35,6 +37,11 @@ qe6::Result<qe6::Deck> create_phonetic_set(
     }
   }
   return {.value = std::move(deck)};
+}
+
+void say_set_file_error(const qe6::Error& error, std::ostream& err) {
+  err << "Error occured reading the set file! Please validate your json: "
+      << qe6::Printable(error.message) << "\n";
 }
 
 void drop_disabled_families(const qe6::ApplicationSettingsT& settings, qe6::Deck* deck) {

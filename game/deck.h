@@ -5,6 +5,7 @@
 #define GAME_DECK_H_
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,10 @@ namespace qe6game {
 qe6::Result<qe6::Deck> create_phonetic_set(
     const qe6::ApplicationSettingsT& settings,
     const std::map<int64_t, qe6::SetMetadata*>& target_sets);
+
+// The play flow's message for a set file that create_phonetic_set could
+// not read, on `err`.
+void say_set_file_error(const qe6::Error& error, std::ostream& err);
 
 // Leaves out the cards whose family is switched off in the settings; cards
 // without a family always stay.

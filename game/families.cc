@@ -28,8 +28,7 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
                         orrel::Terminal& terminal, std::ostream& err) {
   auto [deck, error] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (error) {
-    err << "Error occured reading the set file! Please validate your json: "
-        << qe6::Printable(error->message) << "\n";
+    say_set_file_error(*error, err);
     return true;
   }
   const std::vector<std::string> families = deck_families(deck);

@@ -182,8 +182,7 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
   *drawn = false;
   auto [deck, err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (err) {
-    *world.err << "Error occured reading the set file! Please validate your json: "
-               << qe6::Printable(err->message) << "\n";
+    say_set_file_error(*err, *world.err);
     return std::nullopt;
   }
   drop_disabled_families(state.Settings, &deck);
