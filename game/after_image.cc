@@ -22,6 +22,8 @@ uint64_t answer_mask(std::string_view input, std::string_view romaji) {
   return mask;
 }
 
+using qe6::kFlashStartMs;
+
 bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
                       orrel::Terminal& terminal, bool shuffle) {
   std::ostream& out = *world.out;
@@ -42,7 +44,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
     const std::string counters = counter_lines(game.score, wrong, size);
     clear_screen(out);
-    out << counters << card_text(state, *card, world.terminal_rows ? world.terminal_rows() : 0);
+    out << counters << card_text(state, *card, world.TerminalRows());
     out.flush();  // the card must show for all of its time
     world.sleeper->Sleep(flash * qe6::kMillisecond);
     clear_screen(out);
@@ -50,19 +52,14 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const qe6::DateTime hidden = world.clock->Now();
     answer.prompt.Title = counters;
     answer.prompt.Text = "";
-    answer.prompt.RegexMatch = answer_pattern(*card);
-
-    auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);
-    if (err && err->Code == orrel::END_OF_INPUT) return false;
-    // The game is complete: from here until it is saved, closing the
-    // window must not lose it.
-    if (world.signals && &card == &deck.back()) world.signals->Hold();
+    const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &deck.back(), world);
+    if (!given) return false;
     qe6::AfterImageResultT& result = game.Results[card.get()];
     result.length = flash;
-    result.input = answer.handler->LastLine();
+    result.input = given->typed;
     result.mask = answer_mask(result.input, card->Valid.empty() ? "" : card->Valid[0]);
     result.duration = qe6::Sub(world.clock->Now(), hidden);
-    result.right = !err;
+    result.right = given->right;
     if (result.right) ++game.score;
     flash = next_flash_ms(flash, result.right);
     show_verdict(result.right, *card, world);

@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "game/world.h"
+#include "qe6/qe6afterimage.h"
 #include "orrel/orrel.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
 
-inline constexpr int64_t kFlashStartMs = 1000;
 inline constexpr int64_t kFlashShortestMs = 100;
 inline constexpr int64_t kFlashLongestMs = 3000;
 

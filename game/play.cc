@@ -108,6 +108,15 @@ AnswerPrompt::AnswerPrompt(orrel::Terminal* terminal)
   (void)handler->RegisterMenu(&prompt);  // a fresh handler: cannot conflict
 }
 
+std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
+                                   const World& world) {
+  answer.prompt.RegexMatch = answer_pattern(card);
+  auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);
+  if (err && err->Code == orrel::END_OF_INPUT) return std::nullopt;
+  if (last && world.signals) world.signals->Hold();
+  return CardAnswer{answer.handler->LastLine(), !err};
+}
+
 void show_verdict(bool right, const qe6::FlashCardT& card, const World& world) {
   std::ostream& out = *world.out;
   const std::string& clear = COLOURS.at("CLEAR");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/world.h"
@@ -52,6 +53,20 @@ struct AnswerPrompt {
   orrel::InputMenu prompt;
   std::unique_ptr<orrel::InputMenuHandler> handler;
 };
+
+// What the player answered to a card: the line as typed (line end and one
+// trailing blank removed), and whether it matched the card's romaji.
+struct CardAnswer {
+  std::string typed;
+  bool right = false;
+};
+
+// Asks for the romaji of `card` behind PS1, with its answer pattern. None
+// when the input has ended. After the answer to the `last` card, the
+// signals that end the program are held until the game is saved: closing
+// the window then must not lose it.
+std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
+                                   const World& world);
 
 // Clears the screen and shows the verdict: "はい!" for a right answer; for a
 // wrong one, the card's romaji and a countdown, then a cleared screen.

@@ -253,43 +253,44 @@ Exit Program::PlayGame(int64_t game, int64_t* next_menu) {
   }
 }
 
-Exit Program::ViewSetStatistics(int64_t id) {
-  qe6::SetMetadata* set = menus.STATISTICS_SET_CALLBACKS.at(id);
-  const bool prev_enable = set->Enabled;
-  const std::map<int64_t, qe6::SetMetadata*> only = {{id, set}};
-  set->Enabled = true;
-  auto [deck, err] = create_phonetic_set(state.Settings, only);
+std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets) {
+  // Copies switched on for this deck alone: the player's choice for play
+  // stays as it is.
+  std::vector<qe6::SetMetadata> on;
+  for (const qe6::SetMetadata* set : sets) {
+    on.push_back(*set);
+    on.back().Enabled = true;
+  }
+  std::map<int64_t, qe6::SetMetadata*> table;
+  for (size_t i = 0; i < on.size(); ++i) table[static_cast<int64_t>(i)] = &on[i];
+  auto [deck, err] = create_phonetic_set(state.Settings, table);
   if (err) {
-    set->Enabled = prev_enable;
     // The stray quote is part of the message as players know it.
     *world.err << "Couldn't create set for statistics!'\n";
-    return EXIT_ERR_CREATE_STATS_SET;
+    return std::nullopt;
   }
-  if (qe6::StatisticsResultsFromFile(state, deck, qe6::STATS_LOAD_TIME_TRIAL, *world.err)) {
+  return deck;
+}
+
+Exit Program::ViewSetStatistics(int64_t id) {
+  std::optional<qe6::Deck> deck = StatisticsDeck({menus.STATISTICS_SET_CALLBACKS.at(id)});
+  if (!deck) return EXIT_ERR_CREATE_STATS_SET;
+  if (qe6::StatisticsResultsFromFile(state, *deck, qe6::STATS_LOAD_TIME_TRIAL, *world.err)) {
     *world.err << "Loading statistics from file failed.\n";
   } else {
     qe6::StatisticsDisplayTimeTrialTotals(
-        qe6::StatisticsTimeTrialTotalsForSet(state, deck), *world.out);
+        qe6::StatisticsTimeTrialTotalsForSet(state, *deck), *world.out);
   }
-  set->Enabled = prev_enable;
   return std::nullopt;
 }
 
 Exit Program::ViewOverview() {
   // Every discovered set, whether it is switched on for play or not.
-  std::vector<qe6::SetMetadata> all;
-  for (const auto& set : menus.sets) {
-    all.push_back(*set);
-    all.back().Enabled = true;
-  }
-  std::map<int64_t, qe6::SetMetadata*> table;
-  for (size_t i = 0; i < all.size(); ++i) table[static_cast<int64_t>(i)] = &all[i];
-  auto [deck, err] = create_phonetic_set(state.Settings, table);
-  if (err) {
-    *world.err << "Couldn't create set for statistics!'\n";
-    return EXIT_ERR_CREATE_STATS_SET;
-  }
-  if (qe6::StatisticsDisplayOverview(state, deck, *world.out, *world.err))
+  std::vector<const qe6::SetMetadata*> all;
+  for (const auto& set : menus.sets) all.push_back(set.get());
+  std::optional<qe6::Deck> deck = StatisticsDeck(all);
+  if (!deck) return EXIT_ERR_CREATE_STATS_SET;
+  if (qe6::StatisticsDisplayOverview(state, *deck, *world.out, *world.err))
     *world.err << "Loading statistics from file failed.\n";
   return std::nullopt;
 }

@@ -5,12 +5,9 @@
 #define GAME_QE6GAME_H_
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "game/menu_tree.h"
@@ -97,6 +94,10 @@ class Program {
   // infini-practice round after round until the player goes back to the
   // main menu.
   Exit PlayGame(int64_t game, int64_t* next_menu);
+  // The cards of `sets` for a statistics view, whether they are switched
+  // on for play or not; none, having said why, when a set file cannot be
+  // read.
+  std::optional<qe6::Deck> StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets);
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
   // "for all sets ->" of the time trial: the overview of every set.

@@ -37,7 +37,7 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
         .Submenus = std::nullopt, .Marked = false});
     menus.MENU_PRACTICE.Submenus->push_back(enable.get());
     menus.MENU_STATS_TIME_TRIAL.Submenus->push_back(view.get());
-    // One record behind both entries: the view relies on seeing the flag.
+    // One record behind both entries.
     menus.PRACTICE_SET_CALLBACKS[id] = set.get();
     menus.STATISTICS_SET_CALLBACKS[id + 1] = set.get();
     menus.set_entries.push_back(std::move(enable));

@@ -126,19 +126,7 @@ bool settings_to_file(qe6::ApplicationStateT& state) {
     }
     state.SettingsFileDamaged = false;
   }
-  std::string tmp;
-  // Never a name that exists: nothing planted there can redirect the write.
-  int fd = qe6::CreateTempFileBeside(path, &tmp);
-  if (fd < 0) return false;
-  bool ok = qe6::WriteAll(fd, settings_encode(state.Settings)) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  // The rename is durable only once the directory itself is synchronised.
-  return qe6::SyncDirectory(state.DataDir);
+  return !qe6::ReplaceFile(path, settings_encode(state.Settings));
 }
 
 void settings_save(qe6::ApplicationStateT& state, std::ostream& err) {

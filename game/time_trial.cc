@@ -23,22 +23,16 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
   state.Session.Start = world.clock->Now();
 
   for (const qe6::CardRef& card : set) {
-    qe6::TimeTrialResultT result;
     const qe6::DateTime start = world.clock->Now();
     answer.prompt.Title = counter_lines(trial.Success, trial.Failure, size);
-    answer.prompt.Text = card_text(state, *card, world.terminal_rows ? world.terminal_rows() : 0);
-    answer.prompt.RegexMatch = answer_pattern(*card);
-
-    auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);
-    if (err && err->Code == orrel::END_OF_INPUT) return false;
-    // The game is complete: from here until it is saved, closing the
-    // window must not lose it.
-    if (world.signals && &card == &set.back()) world.signals->Hold();
+    answer.prompt.Text = card_text(state, *card, world.TerminalRows());
+    const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &set.back(), world);
+    if (!given) return false;
+    qe6::TimeTrialResultT& result = trial.Results[card.get()];
     result.Character = card;
     result.Duration = qe6::Sub(world.clock->Now(), start);
-    result.Result = !err;
-    result.Input = input;
-    trial.Results[card.get()] = result;
+    result.Result = given->right;
+    result.Input = given->right ? given->typed : "";  // a wrong answer is kept empty
     show_verdict(result.Result, *card, world);
     ++(result.Result ? trial.Success : trial.Failure);
   }

@@ -65,6 +65,8 @@ struct World {
   // The rows of the terminal the output goes to; 0 when it is no terminal
   // or does not say. None: 0.
   std::function<int()> terminal_rows;
+
+  int TerminalRows() const { return terminal_rows ? terminal_rows() : 0; }
   std::optional<std::string> home;  // HOME; absent when unset
 };
 

@@ -16,7 +16,6 @@
 namespace qe6 {
 namespace {
 
-constexpr int64_t kFlashStartMs = 1000;  // every game starts at one second
 constexpr size_t kTableGames = 20;
 constexpr size_t kSparkGames = 60;
 
@@ -38,12 +37,11 @@ std::string SignedDurationText(int64_t ms) {
 std::string Sparkline(const std::vector<int64_t>& values) {
   static const char* const kBars[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  const long double span = static_cast<long double>(*hi) - static_cast<long double>(*lo);
   std::string line;
   for (int64_t v : values) {
-    const long double span = static_cast<long double>(*hi) - static_cast<long double>(*lo);
-    const int level = span == 0 ? 0
-                                : static_cast<int>((static_cast<long double>(v) - *lo) * 7 / span + 0.5L);
-    line += kBars[level];
+    const long double share = span == 0 ? 0 : (static_cast<long double>(v) - *lo) / span;
+    line += kBars[static_cast<int>(share * 7 + 0.5L)];
   }
   return line;
 }

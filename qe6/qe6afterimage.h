@@ -11,6 +11,10 @@
 
 namespace qe6 {
 
+// Every after-image game starts with a flash of one second; its record
+// keeps how far the flash moved from there.
+inline constexpr int64_t kFlashStartMs = 1000;
+
 // A count of milliseconds as a Duration, held at the limits of its range.
 Duration MillisecondsDuration(int64_t ms);
 

@@ -59,11 +59,9 @@ std::string Wrong(const std::string& text) {
 
 // A month as a count of months since year 0, from a moment in its own zone.
 int64_t MonthOf(const DateTime& t) {
-  const int64_t local = t.Unix + t.Offset;
-  const int64_t day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
   int64_t year;
-  int month, mday;
-  CivilFromDays(day, &year, &month, &mday);
+  int month, day;
+  LocalDate(t, &year, &month, &day);
   return year * 12 + month - 1;
 }
 

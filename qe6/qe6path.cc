@@ -63,18 +63,6 @@ int OpenRegular(const std::string& path, int flags, std::string* refusal) {
   return -1;
 }
 
-int CreateTempFileBeside(const std::string& path, std::string* temp) {
-  std::string name = path + ".tmp.XXXXXX";
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  // mkostemp makes 0600; these are the player's files, made like any other.
-  const mode_t mask = umask(0);
-  umask(mask);
-  (void)fchmod(fd, 0666 & ~mask);
-  *temp = std::move(name);
-  return fd;
-}
-
 bool SyncDirectory(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -83,20 +71,57 @@ bool SyncDirectory(const std::string& dir) {
   return ok;
 }
 
+namespace {
+
+// Writes `content` to a new temporary file beside `path` (its name with a
+// random suffix, never a name that exists, mode 0666 before the umask),
+// synchronised and closed; its name goes to `*temp`. On failure nothing is
+// left behind.
+MaybeError WriteTempFileBeside(const std::string& path, std::string_view content,
+                               std::string* temp) {
+  std::string name = path + ".tmp.XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return ErrnoError("create", path);
+  // mkostemp makes 0600; these are the player's files, made like any other.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    MaybeError err = ErrnoError("write", path);
+    unlink(name.c_str());
+    return err;
+  }
+  *temp = std::move(name);
+  return std::nullopt;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+MaybeError ReplaceFile(const std::string& path, std::string_view content) {
+  std::string temp;
+  if (MaybeError err = WriteTempFileBeside(path, content, &temp)) return err;
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    MaybeError err = ErrnoError("rename", path);
+    unlink(temp.c_str());
+    return err;
+  }
+  // The new name lasts only once the directory itself is synchronised.
+  if (!SyncDirectory(DirectoryOf(path))) return ErrnoError("sync the directory of", path);
+  return std::nullopt;
+}
+
 MaybeError CreateFileWithContent(const std::string& path, std::string_view content) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return std::nullopt;  // whatever it holds
   if (errno != ENOENT) return ErrnoError("stat", path);
   std::string temp;
-  int fd = CreateTempFileBeside(path, &temp);
-  if (fd < 0) return ErrnoError("create", path);
-  bool ok = WriteAll(fd, content) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    MaybeError err = ErrnoError("write", path);
-    unlink(temp.c_str());
-    return err;
-  }
+  if (MaybeError err = WriteTempFileBeside(path, content, &temp)) return err;
   // link never replaces a name, unlike rename; where hard links are not
   // supported, a rename that refuses to replace does the same.
   int linked = link(temp.c_str(), path.c_str());
@@ -113,8 +138,7 @@ MaybeError CreateFileWithContent(const std::string& path, std::string_view conte
     if (stat(path.c_str(), &st) != 0) return ErrnoError("create", path);
     return std::nullopt;
   }
-  const size_t slash = path.rfind('/');
-  (void)SyncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+  (void)SyncDirectory(DirectoryOf(path));
   return std::nullopt;
 }
 

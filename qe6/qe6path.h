@@ -40,10 +40,11 @@ int OpenRegular(const std::string& path, int flags, std::string* refusal = nullp
 // An error when the file could not be made, or a dangling link is there.
 MaybeError CreateFileWithContent(const std::string& path, std::string_view content);
 
-// A new, empty temporary file beside `path` (its name with a random
-// suffix), opened for writing with mode 0666 before the umask; never a name
-// that exists. The name goes to `*temp`. -1 with errno on failure.
-int CreateTempFileBeside(const std::string& path, std::string* temp);
+// Replaces `path` whole with `content`: the text goes to a new temporary
+// file beside it (never a name that exists, so nothing planted there can
+// redirect the write), synchronised, renamed over `path`, and the directory
+// synchronised. A failure leaves the previous file as it was.
+MaybeError ReplaceFile(const std::string& path, std::string_view content);
 
 // Synchronises the directory `dir`, so that names made or removed in it last.
 bool SyncDirectory(const std::string& dir);

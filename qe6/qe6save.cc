@@ -215,19 +215,9 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
 
   // The journal is whole and on disk before the first byte is appended.
   const std::string journal_path = PathJoin({data_dir, kJournalFile});
-  {
-    std::string temp;
-    int fd = CreateTempFileBeside(journal_path, &temp);
-    if (fd < 0) return fail(0, ErrnoError("create", journal_path));
-    bool ok = WriteAll(fd, journal) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), journal_path.c_str()) == 0 && SyncDirectory(data_dir);
-    if (!ok) {
-      Error error = ErrnoError("write", journal_path);
-      unlink(temp.c_str());
-      unlink(journal_path.c_str());
-      return fail(0, error);
-    }
+  if (MaybeError error = ReplaceFile(journal_path, journal)) {
+    unlink(journal_path.c_str());  // it may have been renamed, but not lasted
+    return fail(0, *error);
   }
 
   std::optional<StatisticsAppendFailure> failure;

@@ -18,49 +18,29 @@
 
 namespace qe6 {
 
-const StatisticsFile STATISTICS_FILES[4] = {
-    {STATS_LOAD_SESSION,
-     kSessionsFile,
-     {"program_vers", "session_id", "session_lang", "session_type", "session_game",
-      "session_start", "session_end"}},
-    {STATS_LOAD_TIME_TRIAL,
-     kTimeTrialFile,
-     {"program_vers", "session_id", "game_success", "game_failure", "game_total"}},
-    {STATS_LOAD_AFTER_IMAGE,
-     kAfterImageFile,
-     {"program_vers", "session_id", "game_score", "game_max", "game_delta"}},
-    {STATS_FILE_RESULTS,
-     kTimeTrialResultsFile,
-     {"program_vers", "session_id", "character_id", "set", "result", "duration"}},
+const Row FILE_HEADERS_SESSION = {"program_vers", "session_id",    "session_lang",
+                                  "session_type", "session_game",  "session_start",
+                                  "session_end"};
+const Row FILE_HEADERS_TIME_TRIAL = {"program_vers", "session_id", "game_success",
+                                     "game_failure", "game_total"};
+const Row FILE_HEADERS_AFTER_IMAGE = {"program_vers", "session_id", "game_score", "game_max",
+                                      "game_delta"};
+const Row FILE_HEADERS_TIME_TRIAL_RESULTS = {"program_vers", "session_id", "character_id",
+                                             "set",          "result",     "duration"};
+
+const StatisticsFile ENSURE_FILES[4] = {
+    {STATS_LOAD_SESSION, kSessionsFile, &FILE_HEADERS_SESSION},
+    {STATS_LOAD_TIME_TRIAL, kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL},
+    {STATS_LOAD_AFTER_IMAGE, kAfterImageFile, &FILE_HEADERS_AFTER_IMAGE},
+    {STATS_FILE_RESULTS, kTimeTrialResultsFile, &FILE_HEADERS_TIME_TRIAL_RESULTS},
 };
 
 const StatisticsFile* StatisticsFileOf(int64_t selector) {
-  for (const StatisticsFile& file : STATISTICS_FILES) {
+  for (const StatisticsFile& file : ENSURE_FILES) {
     if (file.selector == selector) return &file;
   }
   return nullptr;
 }
-
-namespace {
-
-ColumnMap ColumnsOf(int64_t selector) {
-  ColumnMap columns;
-  const std::vector<std::string>& names = StatisticsFileOf(selector)->columns;
-  for (size_t i = 0; i < names.size(); ++i) columns[names[i]] = static_cast<int>(i);
-  return columns;
-}
-
-}  // namespace
-
-const ColumnMap FILE_HEADERS_SESSION = ColumnsOf(STATS_LOAD_SESSION);
-const ColumnMap FILE_HEADERS_TIME_TRIAL = ColumnsOf(STATS_LOAD_TIME_TRIAL);
-const ColumnMap FILE_HEADERS_AFTER_IMAGE = ColumnsOf(STATS_LOAD_AFTER_IMAGE);
-const ColumnMap FILE_HEADERS_TIME_TRIAL_RESULTS = ColumnsOf(STATS_FILE_RESULTS);
-const std::map<std::string, const ColumnMap*> ENSURE_FILES = {
-    {kSessionsFile, &FILE_HEADERS_SESSION},
-    {kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL},
-    {kAfterImageFile, &FILE_HEADERS_AFTER_IMAGE},
-    {kTimeTrialResultsFile, &FILE_HEADERS_TIME_TRIAL_RESULTS}};
 
 namespace {
 
@@ -217,11 +197,11 @@ int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView
 }
 
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
-  for (const StatisticsFile& file : STATISTICS_FILES) {
+  for (const StatisticsFile& file : ENSURE_FILES) {
     // Made whole with its header, so that no start cut short can leave a
     // file whose first row would be taken for the header.
     std::string header;
-    CsvAppendRow(file.columns, &header);
+    CsvAppendRow(*file.columns, &header);
     if (MaybeError err = CreateFileWithContent(PathJoin({state.DataDir, file.name}), header))
       return err;
   }
@@ -271,7 +251,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {
     const RowView row = ViewOf(*it);
-    if (row.size() != file->columns.size()) continue;
+    if (row.size() != file->columns->size()) continue;
     int64_t id;
     if (!ParseInt64(row[kSessionId], &id)) continue;  // second in every file
     switch (load) {
@@ -328,7 +308,7 @@ constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep
 
 std::vector<std::string> AllFileNames() {
   std::vector<std::string> names;
-  for (const StatisticsFile& file : STATISTICS_FILES) names.push_back(file.name);
+  for (const StatisticsFile& file : ENSURE_FILES) names.push_back(file.name);
   return names;
 }
 

@@ -50,28 +50,28 @@ enum ResultColumn {
   kResultColumns
 };
 
+using Row = std::vector<std::string>;
+
+// The header row of each file: its column names, in the order of the
+// enumerations above.
+extern const Row FILE_HEADERS_SESSION;
+extern const Row FILE_HEADERS_TIME_TRIAL;
+extern const Row FILE_HEADERS_AFTER_IMAGE;
+extern const Row FILE_HEADERS_TIME_TRIAL_RESULTS;
+
 // The four files, the one table every lookup of a file, its name or its
-// columns reads. The answers file has no loader: its selector is its own.
+// columns reads; start-up makes each that is missing. The answers file has
+// no loader: its selector is its own.
 inline constexpr int64_t STATS_FILE_RESULTS = 3;
 struct StatisticsFile {
   int64_t selector;
   const char* name;
-  std::vector<std::string> columns;  // the header row
+  const Row* columns;  // the header row
 };
-extern const StatisticsFile STATISTICS_FILES[4];
+extern const StatisticsFile ENSURE_FILES[4];
 // The file of a selector; null for any other value.
 const StatisticsFile* StatisticsFileOf(int64_t selector);
 
-// Column name to position, for each file, built from the table.
-using ColumnMap = std::map<std::string, int>;
-extern const ColumnMap FILE_HEADERS_SESSION;
-extern const ColumnMap FILE_HEADERS_TIME_TRIAL;
-extern const ColumnMap FILE_HEADERS_AFTER_IMAGE;
-extern const ColumnMap FILE_HEADERS_TIME_TRIAL_RESULTS;
-// File name to its column map: the files made at start-up.
-extern const std::map<std::string, const ColumnMap*> ENSURE_FILES;
-
-using Row = std::vector<std::string>;
 // A row as the reader hands it out, without copies.
 using RowView = std::vector<std::string_view>;
 RowView ViewOf(const Row& row);

@@ -86,14 +86,12 @@ size_t CodePointCount(std::string_view s) {
 
 bool ParseInt64(std::string_view s, int64_t* value) {
   // from_chars reads digits and a minus sign, but no plus sign.
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') s = "x";  // "+-1" is no number
-  }
+  const bool plus = !s.empty() && s[0] == '+';
+  if (plus) s.remove_prefix(1);
   const char* end = s.data() + s.size();
   const auto [stop, ec] = std::from_chars(s.data(), end, *value);
-  if (s.empty() || stop != end || ec == std::errc::invalid_argument) {
-    *value = 0;
+  if (s.empty() || stop != end || ec == std::errc::invalid_argument || (plus && s[0] == '-')) {
+    *value = 0;  // "+-1" is no number either
     return false;
   }
   if (ec == std::errc::result_out_of_range) {

@@ -22,6 +22,18 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
+void CivilFromDays(int64_t z, int64_t* y, int* m, int* d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = yoe + era * 400 + (*m <= 2);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -281,25 +293,16 @@ bool DurationTextIsValid(std::string_view s) {
   return ParseDuration(s).ok();
 }
 
-void CivilFromDays(int64_t z, int64_t* y, int* m, int* d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = yoe + era * 400 + (*m <= 2);
+void LocalDate(const DateTime& t, int64_t* year, int* month, int* day) {
+  CivilFromDays(FloorDiv(t.Unix + t.Offset, 86400), year, month, day);
 }
 
 std::string DateTimeText(const DateTime& t) {
   const int64_t local = t.Unix + t.Offset;
-  const int64_t days = FloorDiv(local, 86400);
-  const int64_t secs = local - days * 86400;
+  const int64_t secs = local - FloorDiv(local, 86400) * 86400;
   int64_t year;
   int month, day;
-  CivilFromDays(days, &year, &month, &day);
+  LocalDate(t, &year, &month, &day);
   std::string s = Pad(year, 4);
   s += '-';
   s += Pad(month, 2);

@@ -46,9 +46,9 @@ Duration Sub(const DateTime& end, const DateTime& start);
 // honoured), without a monotonic reading.
 DateTime LocalDateTime(int64_t unix, int32_t nanos);
 
-// The proleptic Gregorian date `days` after 1970-01-01 (before it when
-// negative); exact for every year a 64-bit count of seconds can hold.
-void CivilFromDays(int64_t days, int64_t* year, int* month, int* day);
+// The proleptic Gregorian date of `t` in its own zone, as its date-time
+// text writes it; exact for every year a 64-bit count of seconds can hold.
+void LocalDate(const DateTime& t, int64_t* year, int* month, int* day);
 
 std::string DurationText(Duration d);
 // Reads an optional sign and one or more number-unit pairs (ns, us, µs, μs,

@@ -111,25 +111,11 @@ TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
        "cannot read a JSON number as art in card 0 of set \"a\""},
       {"{\"a\": [{\"character\": \"\xff\"}]}",
        kParse + "23: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff'"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto [sets, err] = SetsDecode(c.text);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message, c.message);
-    EXPECT_TRUE(sets.empty());
-  }
-}
-
-TEST(SetsDecodeTest, TheFileIsJsonBeforeItsCardsMeanAnything) {
-  struct Case {
-    std::string text;
-    std::string message;
-  } cases[] = {
-      {R"({"a": [{"character": 1}]})", "cannot read a JSON number as character in card 0 of set \"a\""},
+      // The file is JSON before its cards mean anything: a syntax error
+      // further on is the one told, and a NUL does not end the text.
       {R"({"a": [null, {"character": 1}], "b": [})",
-       "[json.exception.parse_error.101] parse error at line 1, column 39: syntax error while "
-       "parsing value - unexpected '}'; expected '[', '{', or a literal"},
+       kParse + "39: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+                "literal"},
       {std::string("{\"a\": []}\0{", 11), "invalid JSON: a NUL byte at offset 9"},
   };
   for (const Case& c : cases) {

@@ -40,6 +40,18 @@ class StatsTest : public ::testing::Test {
   std::ostringstream out_, err_;
 };
 
+TEST(StatsFilesTest, HeadersMatchTheColumnNames) {
+  EXPECT_EQ(FILE_HEADERS_SESSION.size(), size_t{kSessionColumns});
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL.size(), size_t{kTimeTrialColumns});
+  EXPECT_EQ(FILE_HEADERS_AFTER_IMAGE.size(), size_t{kAfterImageColumns});
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL_RESULTS.size(), size_t{kResultColumns});
+  // The loader reads the session id from the second field of every file.
+  EXPECT_EQ(FILE_HEADERS_SESSION[kSessionId], "session_id");
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL[kTimeTrialSession], "session_id");
+  EXPECT_EQ(FILE_HEADERS_AFTER_IMAGE[kAfterImageSession], "session_id");
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL_RESULTS[kResultSession], "session_id");
+}
+
 TEST_F(StatsTest, EnsureMakesMissingFilesOnly) {
   Write("sessions.csv", "");  // emptied by hand: left alone
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
