@@ -85,8 +85,13 @@ class SeparatorScanner {
 
 }  // namespace
 
-CsvReader::CsvReader(int fd, size_t block)
-    : fd_(fd), block_(block), buf_(new char[block + kSlack]), capacity_(block) {
+CsvReader::CsvReader(int fd, size_t block, uint64_t offset)
+    : fd_(fd),
+      block_(block),
+      buf_(new char[block + kSlack]),
+      capacity_(block),
+      file_offset_(offset),
+      buf_offset_(offset) {
   std::memset(buf_.get(), 0, kSlack);  // defined bytes for the scanner
 }
 
@@ -156,13 +161,14 @@ bool CsvReader::ReadLine(std::string_view* line, bool* has_newline) {
     }
     ssize_t n;
     do {
-      n = read(fd_, base + size_, block_);
+      n = pread(fd_, base + size_, block_, static_cast<off_t>(file_offset_));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       error_ = Error{std::string("read error: ") + std::strerror(errno)};
       return false;
     }
     size_ += static_cast<size_t>(n);
+    file_offset_ += static_cast<uint64_t>(n);
     std::memset(base + size_, 0, kSlack);  // defined bytes for the scanner
     if (n == 0) eof_ = true;
   }
@@ -212,6 +218,12 @@ bool CsvReader::FastRow() {
     return true;
   }
   return false;
+}
+
+bool CsvReader::SkipLine() {
+  std::string_view line;
+  bool nl;
+  return !error_ && ReadLine(&line, &nl);
 }
 
 bool CsvReader::Next() {

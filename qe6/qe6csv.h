@@ -36,8 +36,10 @@ void CsvAppendRow(const std::vector<std::string>& fields, std::string* out);
 class CsvReader {
  public:
   // Reads `block` bytes at a time (tests pass small blocks, so that rows
-  // fall across block boundaries).
-  explicit CsvReader(int fd, size_t block = kDefaultBlock);
+  // fall across block boundaries), from byte `offset` of the file on. The
+  // file is read with pread, so that readers of one descriptor on several
+  // threads do not share a position.
+  explicit CsvReader(int fd, size_t block = kDefaultBlock, uint64_t offset = 0);
 
   static constexpr size_t kDefaultBlock = 1 << 17;  // stays in the cache
   // No row of a statistics file comes near this; a longer line (or a file
@@ -59,8 +61,16 @@ class CsvReader {
 
   const std::optional<Error>& error() const { return error_; }
 
-  // Where the current row starts, in bytes from where reading began.
+  // Where the current row starts, in bytes from the start of the file.
   uint64_t row_offset() const { return row_offset_; }
+  // Where the next row may start: just past the current row's line end.
+  uint64_t position() const { return buf_offset_ + start_; }
+
+  // Passes over the rest of the current physical line, through its line
+  // feed, without reading it as a row: a reader that starts in the middle
+  // of a file uses it to reach a line start. False at the end of the input
+  // or on a read error.
+  bool SkipLine();
 
  private:
   // A field whose text is kept in quoted_ (its view is set once the row is
@@ -90,7 +100,8 @@ class CsvReader {
   size_t capacity_ = 0;
   size_t size_ = 0;
   size_t start_ = 0;  // unread data is buf_[start_, size_)
-  uint64_t buf_offset_ = 0;  // offset of buf_[0] in the input
+  uint64_t file_offset_;     // where the next read starts
+  uint64_t buf_offset_;      // offset of buf_[0] in the file
   uint64_t row_offset_ = 0;
   bool eof_ = false;
   int64_t line_ = 0;

@@ -242,9 +242,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     }
   }
   std::vector<Row> window;
-  if (!starts.empty() && lseek(fd, static_cast<off_t>(starts[rows % starts.size()]),
-                               SEEK_SET) >= 0) {
-    CsvReader tail(fd);
+  if (!starts.empty()) {
+    CsvReader tail(fd, CsvReader::kDefaultBlock, starts[rows % starts.size()]);
     while (tail.Next()) window.push_back(tail.Row());
   }
   close(fd);

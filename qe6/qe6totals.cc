@@ -1,8 +1,15 @@
 #include "qe6/qe6totals.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,6 +62,23 @@ struct Accumulator {
   Duration worst = 0;
   int64_t count = 0;    // right answers
   int64_t answers = 0;  // right and wrong
+
+  void AddRight(Duration d) {
+    if (count == 0) best = worst = d;
+    ++count;
+    if (worst < d) worst = d;
+    if (d < best) best = d;
+    sum += static_cast<uint64_t>(d);
+  }
+  // The totals of other answers of the card: sums, counts and extremes
+  // do not depend on the order the answers are taken in.
+  void Add(const Accumulator& o) {
+    if (o.count > 0 && (count == 0 || o.best < best)) best = o.best;
+    if (o.count > 0 && (count == 0 || worst < o.worst)) worst = o.worst;
+    sum += o.sum;
+    count += o.count;
+    answers += o.answers;
+  }
 };
 
 // The latest answer of one session to each card, by place in the deck.
@@ -68,6 +92,14 @@ class SessionAnswers {
     a = {true, right, duration};
   }
 
+  // Takes the answers of `later`, which come after this one's in the file.
+  void Overlay(const SessionAnswers& later) {
+    for (size_t card : later.touched_) {
+      const Answer& a = later.answers_[card];
+      Set(card, a.right, a.duration);
+    }
+  }
+
   // Adds the answers of `session` to `totals` (and its tally to `sink`)
   // and forgets them all.
   void FoldInto(int64_t session, std::vector<Accumulator>* totals, SessionSink* sink) {
@@ -79,14 +111,7 @@ class SessionAnswers {
       if (a.right) {
         ++tally.right;
         tally.right_sum += static_cast<uint64_t>(a.duration);
-      }
-      if (a.right) {
-        Accumulator& t = (*totals)[card];
-        if (t.count == 0) t.best = t.worst = a.duration;
-        ++t.count;
-        if (t.worst < a.duration) t.worst = a.duration;
-        if (a.duration < t.best) t.best = a.duration;
-        t.sum += static_cast<uint64_t>(a.duration);
+        (*totals)[card].AddRight(a.duration);
       }
       a = Answer();
     }
@@ -104,104 +129,379 @@ class SessionAnswers {
   std::vector<size_t> touched_;
 };
 
-// One pass over the answers file. The answers of one game are appended
-// together, so a session's rows form one run: only the current run is held,
-// and folded into the totals when the next one starts. Sessions listed in
-// `keyed` are held whole until the end instead, so that their answers can
-// still be replaced; a run whose session may have been seen before is added
-// to `*reappeared` for a second pass.
-MaybeError ResultsPass(const std::string& path, const CardLookup& lookup, size_t cards,
-                       const std::unordered_set<int64_t>* keyed,
-                       std::unordered_set<int64_t>* reappeared,
-                       std::vector<Accumulator>* totals, SessionSink* sink,
-                       std::ostream& err) {
-  MaybeError open_error;
-  int fd = StatisticsOpen(path, err, &open_error);
-  if (fd < 0) return open_error;
-  CsvReader reader(fd);
-  SessionAnswers run(cards);
-  std::unordered_map<int64_t, SessionAnswers> held;
+// The fold of the answer rows of one stretch of the answers file, taken in
+// file order. The answers of one game are appended together, so a
+// session's rows form one run: only the current run is held, and folded
+// into the totals when the next one starts. Sessions listed in `keyed` are
+// held whole until the end instead, so that their answers can still be
+// replaced; a run whose session may have been seen before is noted in
+// reappeared() for a second reading.
+class Fold {
+ public:
+  Fold(const CardLookup& lookup, size_t cards, SessionSink* sink,
+       const std::unordered_set<int64_t>* keyed = nullptr)
+      : lookup_(&lookup), cards_(cards), sink_(sink), keyed_(keyed), totals_(cards),
+        run_(cards), first_(cards) {}
+
+  // For a stretch that follows another: its first run is kept apart, for
+  // it may go on with the last run of the stretch before.
+  void KeepFirstRun() { keep_first_ = true; }
+
+  // Takes one row; false when its answer cannot be read, with the row's
+  // session in bad_session().
+  bool Take(const RowView& row) {
+    if (row.size() < kResultColumns) return true;
+    int64_t session;
+    if (!ParseInt64(row[kResultSession], &session)) return true;
+    int64_t id;
+    bool right = false;
+    Duration duration = 0;
+    const std::vector<size_t>* ids = lookup_->CardsOf(row[kResultSet]);
+    // Rows of other sets are only checked; their values are never used.
+    if (!StatisticsReadAnswer(row, &id, &right, ids ? &duration : nullptr)) {
+      bad_session_ = session;
+      return false;
+    }
+    if (!started_ || session != run_id_) StartRun(session);
+    if (ids == nullptr || id < 0 || static_cast<uint64_t>(id) >= ids->size()) return true;
+    const size_t card = (*ids)[id];
+    if (card == CardLookup::kNone) return true;
+    if (keyed_ && keyed_->count(session)) {
+      held_.try_emplace(session, cards_).first->second.Set(card, right, duration);
+    } else {
+      run_.Set(card, right, duration);
+    }
+    return true;
+  }
+
+  // Appends the fold of the stretch that follows this one. False, with
+  // nothing changed, when the two cannot be joined exactly: a run of `next`
+  // whose session this stretch reached already (other than its first run
+  // going on with this stretch's last) must be compared with every earlier
+  // run, which only a reading from the start does.
+  bool Append(Fold& next) {
+    if (!next.started_) return true;
+    const bool goes_on = started_ && next.first_id_ == run_id_;
+    if (started_ && ((!goes_on && next.first_id_ <= max_id_) || next.min_later_ <= max_id_))
+      return false;
+    // With one run, `next` holds it as its current run.
+    SessionAnswers& first = next.first_kept_ ? next.first_ : next.run_;
+    if (goes_on) {
+      run_.Overlay(first);
+    } else {
+      run_.FoldInto(run_id_, &totals_, sink_);
+      std::swap(run_, first);
+      run_id_ = next.first_id_;
+    }
+    if (next.first_kept_) {
+      run_.FoldInto(run_id_, &totals_, sink_);
+      std::swap(run_, next.run_);
+      run_id_ = next.run_id_;
+      for (size_t i = 0; i < cards_; ++i) totals_[i].Add(next.totals_[i]);
+    }
+    reappeared_.insert(next.reappeared_.begin(), next.reappeared_.end());
+    max_id_ = started_ ? std::max(max_id_, next.max_id_) : next.max_id_;
+    started_ = true;
+    return true;
+  }
+
+  // Folds what is still held, at the end of the file, and gives the totals.
+  std::vector<Accumulator> Finish() {
+    run_.FoldInto(run_id_, &totals_, sink_);
+    for (auto& [session, answers] : held_) answers.FoldInto(session, &totals_, sink_);
+    return std::move(totals_);
+  }
+
+  const std::unordered_set<int64_t>& reappeared() const { return reappeared_; }
+  int64_t bad_session() const { return bad_session_; }
+
+ private:
+  void StartRun(int64_t session) {
+    if (!started_) {
+      started_ = true;
+      first_id_ = run_id_ = max_id_ = session;
+      return;
+    }
+    if (keep_first_ && !first_kept_) {
+      std::swap(first_, run_);
+      first_kept_ = true;
+    } else {
+      run_.FoldInto(run_id_, &totals_, sink_);
+    }
+    if (session <= max_id_) {
+      reappeared_.insert(session);
+    } else {
+      max_id_ = session;
+    }
+    min_later_ = std::min(min_later_, session);
+    run_id_ = session;
+  }
+
+  const CardLookup* lookup_;
+  size_t cards_;
+  SessionSink* sink_;
+  const std::unordered_set<int64_t>* keyed_;
+  std::vector<Accumulator> totals_;  // of the runs folded
+  bool started_ = false;             // a run has begun
+  int64_t run_id_ = 0;
+  SessionAnswers run_;       // the current run's answers
+  int64_t first_id_ = 0;     // the session of the first run
+  bool keep_first_ = false;
+  bool first_kept_ = false;  // first_ holds the first run, which has ended
+  SessionAnswers first_;
+  int64_t max_id_ = 0;  // the largest session met
+  int64_t min_later_ = std::numeric_limits<int64_t>::max();  // of runs after the first
+  std::unordered_set<int64_t> reappeared_;
+  std::unordered_map<int64_t, SessionAnswers> held_;
+  int64_t bad_session_ = 0;
+};
+
+// Hands the sessions of folds on several threads to one sink, one call at
+// a time.
+class LockedSink : public SessionSink {
+ public:
+  explicit LockedSink(SessionSink* sink) : sink_(sink) {}
+  void Restart() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    sink_->Restart();
+  }
+  void Session(int64_t session, const SessionTallyT& tally) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    sink_->Session(session, tally);
+  }
+
+ private:
+  SessionSink* sink_;
+  std::mutex mu_;
+};
+
+// One stretch of the file, folded on its own thread: the first part from
+// the start of the file, skipping the header; a later one from the first
+// line start after byte `cut` - 1 (`cut` > 0); each up to the first row
+// that starts at or after `stop`.
+struct Part {
+  Part(bool first, uint64_t cut, uint64_t stop, const CardLookup& lookup, size_t cards,
+       SessionSink* sink)
+      : first(first), cut(cut), stop(stop), fold(lookup, cards, sink) {
+    if (!first) fold.KeepFirstRun();
+  }
+
+  void Run(int fd, size_t block) {
+    // From the byte before the cut: when it is a line feed, the cut is a
+    // line start already.
+    CsvReader reader(fd, block, first ? 0 : cut - 1);
+    bool header = first;
+    if (!first && !reader.SkipLine()) {
+      clean = !reader.error();
+      start = end = reader.position();
+      return;
+    }
+    start = end = reader.position();
+    // A row that starts at or after `stop` is the next part's, and not even
+    // parsed here when its start is known without.
+    while (reader.position() < stop && reader.Next()) {
+      if (reader.row_offset() >= stop) return;
+      if (fields == 0) fields = reader.size();
+      end = reader.position();
+      if (header) {
+        header = false;
+        continue;
+      }
+      if (!fold.Take(reader.fields())) {
+        clean = false;
+        return;
+      }
+    }
+    if (reader.error()) clean = false;
+  }
+
+  bool first;
+  uint64_t cut;
+  uint64_t stop;
+  uint64_t start = 0;  // the line start the reading began at
+  uint64_t end = 0;    // just past the last row read
+  size_t fields = 0;   // of the first row, which every other row has too
+  bool clean = true;   // no fault met
+  Fold fold;
+};
+
+// The answers file is cut into parts of about this size, so that a core
+// that is faster than another (they are not always alike) takes more of
+// them; a file of less than two is read in one part.
+constexpr uint64_t kPartBytes = 4 << 20;
+constexpr unsigned kMaxThreads = 8;
+
+// Where the parts after the first begin, evenly over a file of `size`
+// bytes; none when one core or one part would do.
+std::vector<uint64_t> DefaultCuts(uint64_t size) {
+  const uint64_t parts = size / kPartBytes;
+  std::vector<uint64_t> cuts;
+  if (std::thread::hardware_concurrency() < 2 || parts < 2) return cuts;
+  for (uint64_t i = 1; i < parts; ++i) cuts.push_back(size / parts * i);
+  return cuts;
+}
+
+// Folds the parts of the answers file on several threads at once, each
+// thread taking the next part as soon as it is done with one, and joins
+// the parts in file order as they come in, so that only the parts that
+// wait for an earlier one are held.
+class PartedFold {
+ public:
+  PartedFold(int fd, const std::vector<uint64_t>& cuts, size_t block, const CardLookup& lookup,
+             size_t cards, SessionSink* sink)
+      : fd_(fd), cuts_(cuts), block_(block), lookup_(lookup), cards_(cards),
+        ready_(cuts.size() + 1) {
+    if (sink) sink_.emplace(sink);
+  }
+
+  // Folds every part on up to `threads` threads, this one among them. False
+  // when the parts cannot be joined exactly.
+  bool Run(unsigned threads, std::vector<Accumulator>* totals,
+           std::unordered_set<int64_t>* reappeared) {
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads && i < ready_.size(); ++i) {
+      try {
+        helpers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones running share the parts
+      }
+    }
+    Work();
+    for (std::thread& t : helpers) t.join();
+    if (failed_ || joined_ != ready_.size()) return false;
+    *reappeared = whole_->fold.reappeared();
+    *totals = whole_->fold.Finish();
+    return true;
+  }
+
+ private:
+  void Work() {
+    for (size_t i; !failed_ && (i = next_++) < ready_.size();) {
+      // No part but the first starts before the first line end.
+      const uint64_t cut = i == 0 ? 0 : std::max<uint64_t>(cuts_[i - 1], 1);
+      const uint64_t stop = i < cuts_.size() ? std::max<uint64_t>(cuts_[i], 1)
+                                             : std::numeric_limits<uint64_t>::max();
+      auto part =
+          std::make_unique<Part>(i == 0, cut, stop, lookup_, cards_, sink_ ? &*sink_ : nullptr);
+      part->Run(fd_, block_);
+      Done(i, std::move(part));
+    }
+  }
+
+  // Joins every part that is ready, in file order.
+  void Done(size_t i, std::unique_ptr<Part> part) {
+    std::lock_guard<std::mutex> lock(mu_);
+    ready_[i] = std::move(part);
+    for (; joined_ < ready_.size() && ready_[joined_] && !failed_; ++joined_) {
+      std::unique_ptr<Part> next = std::move(ready_[joined_]);
+      if (!next->clean) {
+        failed_ = true;
+      } else if (joined_ == 0) {
+        whole_ = std::move(next);
+        last_end_ = whole_->end;
+      } else if (
+          // The part before must end at a line start at or before this
+          // one's, with nothing but empty lines between; every row must
+          // have the header's number of fields (a first part that ended
+          // before the header has none, so the header is in a later part
+          // and read as an answer there: no join).
+          last_end_ > next->start ||
+          (next->fields != 0 && next->fields != whole_->fields) ||
+          !whole_->fold.Append(next->fold)) {
+        failed_ = true;
+      } else {
+        last_end_ = next->end;
+      }
+    }
+  }
+
+  const int fd_;
+  const std::vector<uint64_t>& cuts_;
+  const size_t block_;
+  const CardLookup& lookup_;
+  const size_t cards_;
+  std::optional<LockedSink> sink_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex mu_;  // guards what follows
+  std::vector<std::unique_ptr<Part>> ready_;  // parts done but not joined yet
+  size_t joined_ = 0;
+  std::unique_ptr<Part> whole_;  // the first part, with the parts joined to it
+  uint64_t last_end_ = 0;        // where the last part joined ended
+};
+
+// One reading of the whole answers file, on this thread. A row whose
+// answer cannot be read is an error, unless a CSV fault further on is the
+// one to report.
+MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLookup& lookup,
+                     size_t cards, const std::unordered_set<int64_t>* keyed, SessionSink* sink,
+                     std::vector<Accumulator>* totals, std::unordered_set<int64_t>* reappeared,
+                     std::ostream& err) {
+  CsvReader reader(fd, block);
+  Fold fold(lookup, cards, sink, keyed);
   bool header = true;
-  bool started = false;
-  int64_t run_id = 0;
-  int64_t max_id = 0;
   while (reader.Next()) {
     if (header) {
       header = false;
       continue;
     }
-    if (reader.size() < kResultColumns) continue;
-    int64_t session;
-    if (!ParseInt64(reader[kResultSession], &session)) continue;
-    int64_t id;
-    bool right = false;
-    Duration duration = 0;
-    const std::vector<size_t>* ids = lookup.CardsOf(reader[kResultSet]);
-    // Rows of other sets are only checked; their values are never used.
-    if (!StatisticsReadAnswer(reader.fields(), &id, &right, ids ? &duration : nullptr)) {
-      // The file is still read to its end: a CSV fault further on is the
-      // one to report.
-      while (reader.Next()) {
-      }
-      close(fd);
-      fd = -1;
-      if (!reader.error()) {
-        err << "Parsing character id failed.\n";
-        return Error{"cannot read the card id or the duration of an answer of session " +
-                     std::to_string(session)};
-      }
-      break;
+    if (fold.Take(reader.fields())) continue;
+    // The file is still read to its end: a CSV fault further on is the one
+    // to report.
+    while (reader.Next()) {
     }
-    if (!started || session != run_id) {
-      run.FoldInto(run_id, totals, sink);
-      if (started && session <= max_id && reappeared) reappeared->insert(session);
-      if (!started || session > max_id) max_id = session;
-      started = true;
-      run_id = session;
-    }
-    if (ids == nullptr || id < 0 || static_cast<uint64_t>(id) >= ids->size()) continue;
-    const size_t card = (*ids)[id];
-    if (card == CardLookup::kNone) continue;
-    if (keyed && keyed->count(session)) {
-      held.try_emplace(session, cards).first->second.Set(card, right, duration);
-    } else {
-      run.Set(card, right, duration);
+    if (!reader.error()) {
+      err << "Parsing character id failed.\n";
+      return Error{"cannot read the card id or the duration of an answer of session " +
+                   std::to_string(fold.bad_session())};
     }
   }
-  if (fd >= 0) close(fd);
   if (reader.error()) {
-    err << "CSV parse error occured for " << path << " - " << reader.error()->message
-        << "\n";
+    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
     return reader.error();
   }
-  run.FoldInto(run_id, totals, sink);
-  for (auto& [session, answers] : held) answers.FoldInto(session, totals, sink);
+  *reappeared = fold.reappeared();
+  *totals = fold.Finish();
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // The totals of the cards of `deck`, by place, folded from the answers file.
-Result<std::vector<Accumulator>> FoldAnswers(const std::string& data_dir, const Deck& deck,
-                                             SessionSink* sink, std::ostream& err) {
-  const std::string path = PathJoin({data_dir, kTimeTrialResultsFile});
+Result<std::vector<Accumulator>> FoldAnswers(const std::string& path, const Deck& deck,
+                                             SessionSink* sink, const FoldPlan& plan,
+                                             std::ostream& err) {
+  MaybeError open_error;
+  const int fd = StatisticsOpen(path, err, &open_error);
+  if (fd < 0) return {.error = open_error};
+  struct stat st;
+  const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
-  std::vector<Accumulator> totals(deck.size());
+  std::vector<Accumulator> totals;
   std::unordered_set<int64_t> reappeared;
-  if (MaybeError e =
-          ResultsPass(path, lookup, deck.size(), nullptr, &reappeared, &totals, sink, err))
-    return {.error = e};
+  const std::vector<uint64_t> cuts = plan.cuts ? *plan.cuts : DefaultCuts(size);
+  const unsigned threads =
+      plan.threads ? plan.threads : std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  bool done = !cuts.empty() && PartedFold(fd, cuts, plan.block, lookup, deck.size(), sink)
+                                   .Run(threads, &totals, &reappeared);
+  if (!done) {
+    if (sink && !cuts.empty()) sink->Restart();
+    if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), nullptr, sink,
+                                 &totals, &reappeared, err)) {
+      close(fd);
+      return {.error = e};
+    }
+  }
   if (!reappeared.empty()) {
     // Rare: a session's answers are not all in one run. Read again, holding
     // those sessions whole so that every later answer replaces an earlier one.
-    totals.assign(deck.size(), Accumulator());
     if (sink) sink->Restart();
-    if (MaybeError e =
-            ResultsPass(path, lookup, deck.size(), &reappeared, nullptr, &totals, sink, err))
+    std::unordered_set<int64_t> again;
+    if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), &reappeared, sink,
+                                 &totals, &again, err)) {
+      close(fd);
       return {.error = e};
+    }
   }
+  close(fd);
   return {.value = std::move(totals)};
 }
 
@@ -220,30 +520,39 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
   if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
   // Totals of an earlier opening belong to cards of an earlier deck.
   state.StatisticsTimeTrialTotals.clear();
-  auto [totals, error] = FoldAnswers(state.DataDir, set, nullptr, err);
+  auto [records, error] = StatisticsCardRecords(state, set, err);
   if (error) return error;
   for (size_t i = 0; i < set.size(); ++i) {
-    const Accumulator& a = totals[i];
-    if (a.count == 0) continue;
+    const CardRecordT& r = records[i];
+    if (r.right == 0) continue;
     state.StatisticsTimeTrialTotals[set[i].get()] = TimeTrialTotalT{
-        .character = set[i], .avg = Average(a), .best = a.best, .worst = a.worst,
-        .count = a.count};
+        .character = set[i], .avg = r.avg_right, .best = r.best, .worst = r.worst,
+        .count = r.right};
   }
   return std::nullopt;
 }
 
-Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
+Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink) {
-  auto [totals, error] = FoldAnswers(state.DataDir, deck, sink, err);
+                                                       SessionSink* sink,
+                                                       const FoldPlan& plan) {
+  auto [totals, error] = FoldAnswers(path, deck, sink, plan, err);
   if (error) return {.error = error};
   std::vector<CardRecordT> records(deck.size());
   for (size_t i = 0; i < deck.size(); ++i) {
     const Accumulator& a = totals[i];
     records[i] = {.answers = a.answers, .right = a.count,
-                  .avg_right = a.count ? Average(a) : 0, .right_sum = a.sum};
+                  .avg_right = a.count ? Average(a) : 0, .right_sum = a.sum,
+                  .best = a.best, .worst = a.worst};
   }
   return {.value = std::move(records)};
+}
+
+Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
+                                                       const Deck& deck, std::ostream& err,
+                                                       SessionSink* sink) {
+  return StatisticsFoldAnswers(PathJoin({state.DataDir, kTimeTrialResultsFile}), deck, err,
+                               sink);
 }
 
 bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b) {

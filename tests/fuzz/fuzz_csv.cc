@@ -1,16 +1,23 @@
 // The CSV reader on any bytes. Properties: reading in tiny blocks gives the
 // same rows and the same fault as reading in large ones; rows that were
-// read, written out again, read back the same.
+// read, written out again, read back the same; folded as an answers file,
+// the bytes give the same totals, tallies and messages read in parts on
+// several threads, in tiny blocks, as read whole.
 
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qe6/qe6csv.h"
+#include "qe6/qe6totals.h"
 
 namespace {
 
@@ -30,6 +37,72 @@ Rows Read(const std::string& text, size_t block, std::string* error) {
   return rows;
 }
 
+class Tallies : public qe6::SessionSink {
+ public:
+  void Restart() override { tallies.clear(); }
+  void Session(int64_t session, const qe6::SessionTallyT& t) override {
+    tallies.emplace_back(session, t.answers, t.right, t.right_sum);
+  }
+  std::vector<std::tuple<int64_t, int64_t, int64_t, uint64_t>> tallies;
+};
+
+// What folding `path` as an answers file comes to, as text.
+std::string Fold(const std::string& path, const qe6::Deck& deck, const qe6::FoldPlan& plan) {
+  std::ostringstream err;
+  Tallies sink;
+  auto [records, error] = qe6::StatisticsFoldAnswers(path, deck, err, &sink, plan);
+  std::ostringstream out;
+  out << err.str() << (error ? error->message : "") << "\n";
+  for (const qe6::CardRecordT& r : records) {
+    out << r.answers << " " << r.right << " " << r.right_sum << " " << r.best << " " << r.worst
+        << "\n";
+  }
+  std::sort(sink.tallies.begin(), sink.tallies.end());  // they come in no set order
+  for (const auto& [session, answers, right, sum] : sink.tallies)
+    out << session << ":" << answers << "/" << right << "/" << sum << "\n";
+  return out.str();
+}
+
+void CheckFoldInParts(const std::string& text) {
+  static const qe6::Deck deck = [] {
+    qe6::Deck d;
+    for (const char* set : {"a", "b"}) {
+      for (int id = 0; id < 4; ++id) {
+        auto card = std::make_shared<qe6::FlashCardT>();
+        card->Set = set;
+        card->Id = id;
+        d.push_back(card);
+      }
+    }
+    return d;
+  }();
+  static const std::string path = [] {
+    std::string tmpl = "/tmp/fuzz-answers-XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) __builtin_trap();
+    close(fd);
+    return tmpl;
+  }();
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr || fwrite(text.data(), 1, text.size(), f) != text.size()) __builtin_trap();
+  fclose(f);
+  // Blocks of every size are the first property's matter; here a block
+  // need only end inside rows.
+  qe6::FoldPlan whole;
+  whole.cuts.emplace();
+  whole.block = 4096;
+  // Cuts anywhere, from the bytes themselves, and the same place twice.
+  uint64_t h = 14695981039346656037u;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  const uint64_t n = text.size() + 1;
+  qe6::FoldPlan parts;
+  parts.cuts = std::vector<uint64_t>{h % n, (h >> 20) % n, (h >> 40) % n, (h >> 40) % n};
+  std::sort(parts.cuts->begin(), parts.cuts->end());
+  parts.threads = 1 + (h & 1);  // one thread takes every part in turn
+  parts.block = 7 + h % 61;
+  if (Fold(path, deck, whole) != Fold(path, deck, parts)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Rows rows = Read(text, qe6::CsvReader::kDefaultBlock, &error);
   const Rows small = Read(text, 1 + size % 7, &small_error);
   if (rows != small || error != small_error) __builtin_trap();
+  CheckFoldInParts(text);
   if (!error.empty()) return 0;
   std::string written;
   for (const auto& row : rows) qe6::CsvAppendRow(row, &written);

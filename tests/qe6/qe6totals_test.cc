@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,101 @@ TEST_F(TotalsTest, FaultsAndTheirMessages) {
   std::ostringstream err;
   EXPECT_FALSE(StatisticsResultsFromFile(state_, deck_, 0, err));
   EXPECT_EQ(err.str(), "");
+}
+
+// Takes every tally, and counts how often the fold started over.
+class RecordingSink : public SessionSink {
+ public:
+  void Restart() override {
+    ++restarts;
+    tallies.clear();
+  }
+  void Session(int64_t session, const SessionTallyT& t) override {
+    tallies.push_back(std::to_string(session) + ":" + std::to_string(t.answers) + "/" +
+                      std::to_string(t.right) + "/" + std::to_string(t.right_sum));
+  }
+  int restarts = 0;
+  std::vector<std::string> tallies;
+};
+
+// A fold in parts joins to exactly what one reading of the whole file
+// gives, wherever the cuts fall: in the header, inside a row, at a line
+// start, among empty lines, past the end, inside a session's run (whose
+// later answer must still replace the earlier) and inside a quoted field
+// that holds a line break. The join is refused only where it cannot be
+// exact, and the file is then read again whole.
+TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
+  struct Case {
+    const char* name;
+    std::string rows;
+    bool joins;  // every cut joins, without reading again
+  } cases[] = {
+      {"runs in order", "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,kana,1,2s\n0.0.1,2,0,kana,1,3s\n"
+                        "0.0.1,2,0,other,0,1s\n0.0.1,2,0,kana,0,4s\n0.0.1,2,2,kana,1,500ms\n"
+                        "0.0.1,x,0,kana,1,1ms\n0.0.1,3,1,kana,1,1s\n0.0.1,3,1,kana,1,7s\n"
+                        "\r\n\n0.0.1,4,2,kana,1,2s\r\n0.0.1,4,0,kana,1,1s",
+       true},
+      {"a session met again", "0.0.1,5,0,kana,1,1s\n0.0.1,6,0,kana,1,2s\n"
+                              "0.0.1,5,0,kana,1,5s\n0.0.1,4,0,kana,1,3s\n"
+                              "0.0.1,5,1,kana,1,7s\n0.0.1,7,1,kana,0,1s\n",
+       false},
+      // Met again as the first run of a part, and as a later run of a part
+      // whose first run goes on with the part before.
+      {"a session met again at a cut", "0.0.1,5,0,kana,1,1s\n0.0.1,6,0,kana,1,2s\n"
+                                       "0.0.1,5,0,kana,1,5s\n0.0.1,7,1,kana,1,7s\n",
+       false},
+      {"a session met again after a cut", "0.0.1,9,0,kana,1,1s\n0.0.1,3,1,kana,1,1s\n"
+                                          "0.0.1,3,1,kana,1,2s\n0.0.1,9,0,kana,1,5s\n",
+       false},
+      {"a quoted line break", "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,\"ka\nna\",1,2s\n"
+                              "0.0.1,2,1,kana,1,3s\n0.0.1,3,2,kana,1,4s\n",
+       false},
+      {"a bad answer, then a CSV fault", "0.0.1,1,0,kana,1,1s\n0.0.1,2,0,kana,1,2x\n"
+                                         "0.0.1,3,0,kana,1,3s\n0.0.1,3,0,ka\"na,1,1s\n",
+       false},
+      {"a bad answer", "0.0.1,1,0,kana,1,1s\n0.0.1,2,0,kana,1,2s\n0.0.1,3,z,other,1,3s\n",
+       false},
+      {"a short row", "0.0.1,1,0,kana,1,1s\n0.0.1,2,0,kana,1,2s\n0.0.1,3,0,kana,1\n",
+       false},
+      {"a long row", "0.0.1,1,0,kana,1,1s\n0.0.1,2,0,kana,1,2s\n0.0.1,3,0,kana,1,1s,x\n",
+       false},
+  };
+  auto fold = [&](const FoldPlan& plan, int* restarts) {
+    std::ostringstream err;
+    RecordingSink sink;
+    auto [records, error] =
+        StatisticsFoldAnswers(dir_ + "/results_time_trial.csv", deck_, err, &sink, plan);
+    std::string text = err.str() + (error ? error->message : "") + "\n";
+    for (const CardRecordT& r : records) {
+      text += std::to_string(r.answers) + " " + std::to_string(r.right) + " " +
+              std::to_string(r.right_sum) + " " + DurationText(r.best) + " " +
+              DurationText(r.worst) + "\n";
+    }
+    std::sort(sink.tallies.begin(), sink.tallies.end());
+    for (const std::string& t : sink.tallies) text += t + "\n";
+    if (restarts) *restarts = sink.restarts;
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Results(c.rows);
+    const uint64_t size = sizeof kHeader - 1 + c.rows.size();
+    FoldPlan whole;
+    whole.cuts.emplace();
+    const std::string expected = fold(whole, nullptr);
+    for (uint64_t cut = 0; cut <= size + 1; ++cut) {
+      for (uint64_t second : {cut, cut + 1, cut + 9, cut + 40}) {
+        SCOPED_TRACE("cuts " + std::to_string(cut) + ", " + std::to_string(second));
+        FoldPlan parts;
+        parts.cuts = std::vector<uint64_t>{cut, second};
+        parts.threads = 2;
+        parts.block = 5;
+        int restarts = 0;
+        ASSERT_EQ(fold(parts, &restarts), expected);
+        if (c.joins) ASSERT_EQ(restarts, 0);
+      }
+    }
+  }
 }
 
 TEST_F(TotalsTest, Display) {
