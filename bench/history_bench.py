@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
-"""Times qe6 on a long play history against `cat` of the same files.
+"""Times qe6 on long play histories against `cat` of the same files.
 
-Generates the history with bench/gen_history.py (once per size, kept in
+Generates each history with bench/gen_history.py (once per size, kept in
 --cache), then runs, several times each, and reports the median wall time
-and the peak memory (max RSS) of:
-  * cat of the four statistics files;
+with the fastest and slowest run, its ratio to cat, and the peak memory
+(max RSS) of:
   * qe6 started, the view of the set "hiragana" opened, ended at end of input;
   * qe6 started, the time-trial overview ("for all sets") opened, ended;
   * qe6 started with weight-worst on and "play time trial" chosen, up to the
     first line of the countdown, when the weighted draw is done;
-  * cat of the three files read at start-up;
-  * qe6 started and ended at the first menu.
+    (these three against cat of the four statistics files)
+  * qe6 started and ended at the first menu (against cat of the three files
+    read at start-up).
 
-Usage: bench/history_bench.py [--sessions 36500] [--runs 7] [--binary build/qe6]
+Usage: bench/history_bench.py [--sessions 36500 365000] [--runs 7] [--binary build/qe6]
 """
 import argparse
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -26,26 +28,40 @@ FILES = ["sessions.csv", "game_time_trial.csv", "game_after_image.csv", "results
 START_FILES = FILES[:3]
 
 
-def run(argv, stdin_text, env):
+# The peak memory of a process is taken by GNU time (Debian's package
+# "time"): a child forked from this script would count the script's own
+# pages, which it holds until it execs, in its peak.
+TIME = "/usr/bin/time"
+
+
+def timed(argv, rss_file):
+    return [TIME, "-f", "%M", "-o", rss_file] + argv
+
+
+def peak_kib(rss_file):
+    with open(rss_file) as f:
+        return int(f.read().split()[-1])
+
+
+def run(argv, stdin_text, env, rss_file):
     """Wall seconds and max RSS (KiB) of one run."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, env=env)
+    proc = subprocess.Popen(timed(argv, rss_file), stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     proc.stdin.write(stdin_text.encode())
     proc.stdin.close()
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc.wait()
     elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         sys.exit(f"{argv[0]} failed with status {proc.returncode}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, peak_kib(rss_file)
 
 
-def run_until(argv, stdin_text, env, marker):
+def run_until(argv, stdin_text, env, marker, rss_file):
     """Wall seconds until `marker` shows on stdout, and max RSS (KiB) then."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, env=env)
+    proc = subprocess.Popen(timed(argv, rss_file), stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     proc.stdin.write(stdin_text.encode())
     proc.stdin.close()
     seen = b""
@@ -55,59 +71,73 @@ def run_until(argv, stdin_text, env, marker):
             sys.exit(f"{argv[0]} ended before {marker!r}")
         seen = seen[-len(marker):] + chunk
     elapsed = time.perf_counter() - start
-    proc.kill()
-    _, _, usage = os.wait4(proc.pid, 0)
-    return elapsed, usage.ru_maxrss
+    # End the program itself, so that time reports on it.
+    with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+        for child in f.read().split():
+            os.kill(int(child), signal.SIGKILL)
+    proc.wait()
+    return elapsed, peak_kib(rss_file)
 
 
 def measure(argv, stdin_text, env, runs, marker=None):
+    """The wall times (seconds) of `runs` runs and their largest max RSS (KiB)."""
+    rss_file = os.path.join(env["HOME"], "peak-rss")
     if marker is None:
-        results = [run(argv, stdin_text, env) for _ in range(runs)]
+        results = [run(argv, stdin_text, env, rss_file) for _ in range(runs)]
     else:
-        results = [run_until(argv, stdin_text, env, marker) for _ in range(runs)]
-    return statistics.median(r[0] for r in results), max(r[1] for r in results)
+        results = [run_until(argv, stdin_text, env, marker, rss_file) for _ in range(runs)]
+    return [r[0] for r in results], max(r[1] for r in results)
+
+
+def bench_history(sessions, args):
+    home = os.path.join(args.cache, f"own-s{sessions}")
+    data = os.path.join(home, ".local", "share", "qe6")
+    if not os.path.exists(os.path.join(data, "results_time_trial.csv")):
+        subprocess.run([sys.executable, args.generator, "--sessions", str(sessions),
+                        "--seed", "1", "--out", data], check=True)
+    env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    paths = [os.path.join(data, f) for f in FILES]
+    start_paths = [os.path.join(data, f) for f in START_FILES]
+    # Weight-worst on, for the draw; the view and the overview do not look
+    # at it. The stats menu lists the sets by name: entry 1 is "hiragana".
+    with open(os.path.join(data, "settings.json"), "w") as f:
+        f.write('{"advanced":false,"infini_practice":false,"weight_worst":true,'
+                '"ascii_art":0,"enabled_sets":["hiragana"]}')
+    measure(["cat"] + paths, "", env, 1)  # warm the page cache
+    cat, _ = measure(["cat"] + paths, "", env, args.runs)
+    cat3, _ = measure(["cat"] + start_paths, "", env, args.runs)
+    rows = [
+        ("set view", cat, measure([args.binary], "2\n1\n", env, args.runs)),
+        ("overview", cat, measure([args.binary], "2\n0\n", env, args.runs)),
+        # Up to the first line of the countdown, when the draw is done.
+        ("weight-worst draw", cat,
+         measure([args.binary], "0\n1\n", env, args.runs, b" Starting in 5")),
+        ("start-up", cat3, measure([args.binary], "", env, args.runs)),
+    ]
+    size = sum(os.path.getsize(x) for x in paths) / 1e6
+    size3 = sum(os.path.getsize(x) for x in start_paths) / 1e6
+    print(f"history: {sessions} sessions ({sessions / 3650:g} years), {size:.0f} MB "
+          f"({size3:.1f} MB read at start-up); {args.runs} runs each, median [min, max]")
+    ms = lambda times: f"{statistics.median(times) * 1000:7.1f} ms [{min(times) * 1000:.0f}, {max(times) * 1000:.0f}]"
+    print(f"  {'cat of the four files':24} {ms(cat)}")
+    print(f"  {'cat of the start-up three':24} {ms(cat3)}")
+    for name, base, (times, rss) in rows:
+        ratio = statistics.median(times) / statistics.median(base)
+        print(f"  {name:24} {ms(times):28} {ratio:5.2f}x cat  peak {rss / 1024:.1f} MB")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--sessions", type=int, default=36500)
+    p.add_argument("--sessions", type=int, nargs="+", default=[36500])
     p.add_argument("--runs", type=int, default=7)
     p.add_argument("--binary", default=os.path.join(ROOT, "build", "qe6"))
     p.add_argument("--cache", default="/tmp/qe6-bench")
     p.add_argument("--generator", default=os.path.join(ROOT, "bench", "gen_history.py"))
     args = p.parse_args()
-
-    home = os.path.join(args.cache, f"own-s{args.sessions}")
-    data = os.path.join(home, ".local", "share", "qe6")
-    if not os.path.exists(os.path.join(data, "results_time_trial.csv")):
-        subprocess.run([sys.executable, args.generator, "--sessions", str(args.sessions),
-                        "--seed", "1", "--out", data], check=True)
-    env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    # The stats menu lists the sets by name: entry 1 is the first, "hiragana".
-    paths = [os.path.join(data, f) for f in FILES]
-    measure(["cat"] + paths, "", env, 1)  # warm the page cache
-    cat_t, cat_rss = measure(["cat"] + paths, "", env, args.runs)
-    view_t, view_rss = measure([args.binary], "2\n1\n", env, args.runs)
-    overview_t, overview_rss = measure([args.binary], "2\n0\n", env, args.runs)
-    cat3_t, _ = measure(["cat"] + [os.path.join(data, f) for f in START_FILES], "", env, args.runs)
-    start_t, start_rss = measure([args.binary], "", env, args.runs)
-    # Weight-worst reads every answer before the countdown starts.
-    with open(os.path.join(data, "settings.json"), "w") as f:
-        f.write('{"advanced":false,"infini_practice":false,"weight_worst":true,'
-                '"ascii_art":0,"enabled_sets":["hiragana"]}')
-    draw_t, draw_rss = measure([args.binary], "0\n1\n", env, args.runs, b" Starting in 5")
-    size = sum(os.path.getsize(x) for x in paths) / 1e6
-    print(f"history: {args.sessions} sessions, {size:.0f} MB")
-    print(f"cat of the four files:        {cat_t * 1000:8.1f} ms")
-    print(f"start + view hiragana + end:  {view_t * 1000:8.1f} ms  {view_t / cat_t:5.1f}x cat  "
-          f"max RSS {view_rss / 1024:.1f} MB")
-    print(f"start + overview + end:       {overview_t * 1000:8.1f} ms  {overview_t / cat_t:5.1f}x cat  "
-          f"{overview_t / view_t:4.2f}x the view  max RSS {overview_rss / 1024:.1f} MB")
-    print(f"start + weight-worst draw:    {draw_t * 1000:8.1f} ms  {draw_t / cat_t:5.1f}x cat  "
-          f"max RSS {draw_rss / 1024:.1f} MB")
-    print(f"cat of the three start files: {cat3_t * 1000:8.1f} ms")
-    print(f"start + end at first menu:    {start_t * 1000:8.1f} ms  {start_t / cat3_t:5.1f}x cat  "
-          f"max RSS {start_rss / 1024:.1f} MB")
+    if not os.access(TIME, os.X_OK):
+        sys.exit(f"{TIME} is needed for the peak memory: apt-get install time")
+    for sessions in args.sessions:
+        bench_history(sessions, args)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6path.h"
@@ -85,7 +86,12 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
   return bar + kEighths[eighths % 8];
 }
 
-// The month of every session, by id, from the sessions file.
+// The month of every session on record, by id, from the sessions file
+// (the first row of an id holds). A history's ids rise row by row, one at a
+// time, and a month's sessions follow one another, so the months are kept
+// as spans of ids that share one: the table grows with the months, not with
+// the sessions. An id met below the last span, in no span, is kept on its
+// own.
 class SessionMonths : public SessionSink {
  public:
   MaybeError Load(const std::string& path, std::ostream& err) {
@@ -93,19 +99,27 @@ class SessionMonths : public SessionSink {
       int64_t id;
       if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
       auto [when, bad] = ParseDateTime(row[kSessionStart]);
-      if (!bad) months_.emplace_back(id, MonthOf(when));
+      if (!bad) Add(id, MonthOf(when));
     });
-    std::stable_sort(months_.begin(), months_.end(),
+    std::stable_sort(strays_.begin(), strays_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return error;
   }
 
+  // The month of session `id`; none for a session not on record.
+  std::optional<int64_t> MonthOfSession(int64_t id) const {
+    if (auto month = SpanMonth(id)) return month;
+    auto stray = std::lower_bound(strays_.begin(), strays_.end(), id,
+                                  [](const auto& m, int64_t i) { return m.first < i; });
+    if (stray != strays_.end() && stray->first == id) return stray->second;
+    return std::nullopt;
+  }
+
   void Restart() override { totals_.clear(); }
   void Session(int64_t session, const SessionTallyT& tally) override {
-    auto it = std::lower_bound(months_.begin(), months_.end(), session,
-                               [](const auto& m, int64_t id) { return m.first < id; });
-    if (it == months_.end() || it->first != session) return;  // a session not on record
-    Month& month = totals_[it->second];
+    const std::optional<int64_t> month_id = MonthOfSession(session);
+    if (!month_id) return;
+    Month& month = totals_[*month_id];
     ++month.games;
     month.totals.Add(tally.answers, tally.right, tally.right_sum);
   }
@@ -117,7 +131,33 @@ class SessionMonths : public SessionSink {
   const std::map<int64_t, Month>& totals() const { return totals_; }
 
  private:
-  std::vector<std::pair<int64_t, int64_t>> months_;
+  struct Span {
+    int64_t first;  // ids first to last
+    int64_t last;
+    int64_t month;
+  };
+
+  std::optional<int64_t> SpanMonth(int64_t id) const {
+    auto span = std::upper_bound(spans_.begin(), spans_.end(), id,
+                                 [](int64_t i, const Span& s) { return i < s.first; });
+    if (span == spans_.begin() || id > std::prev(span)->last) return std::nullopt;
+    return std::prev(span)->month;
+  }
+
+  void Add(int64_t id, int64_t month) {
+    if (spans_.empty() || id > spans_.back().last) {
+      if (!spans_.empty() && id == spans_.back().last + 1 && month == spans_.back().month) {
+        spans_.back().last = id;
+      } else {
+        spans_.push_back({id, id, month});
+      }
+    } else if (!SpanMonth(id)) {  // an id of a span has its month already
+      strays_.emplace_back(id, month);
+    }
+  }
+
+  std::vector<Span> spans_;                           // rising, apart
+  std::vector<std::pair<int64_t, int64_t>> strays_;   // id and month
   std::map<int64_t, Month> totals_;
 };
 

@@ -75,6 +75,37 @@ TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
             "2026-02 2 50% 3.5s ████████████████████ \n");
 }
 
+// Ids of a history rise one by one; any other order keeps each session's
+// month all the same: the first row of an id holds, a row whose start
+// cannot be read is passed over, a session not on record counts nowhere.
+TEST_F(OverviewTest, SessionsInAnyOrderKeepTheirMonths) {
+  auto session = [](int id, const std::string& start) {
+    return "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
+  };
+  scratch_.Write("sessions.csv", kSessions + session(10, "2026-01-05 10:00:00 +0000 UTC") +
+                                     session(11, "2026-01-06 10:00:00 +0000 UTC") +
+                                     session(13, "2026-03-01 10:00:00 +0000 UTC") +
+                                     session(12, "2026-02-01 10:00:00 +0000 UTC") +
+                                     session(11, "2026-12-01 10:00:00 +0000 UTC") +
+                                     session(5, "bad") +
+                                     session(5, "2026-05-01 10:00:00 +0000 UTC") +
+                                     session(12, "2026-06-01 10:00:00 +0000 UTC"));
+  std::string answers = kAnswers;
+  for (int id : {10, 11, 12, 13, 5, 14}) answers += "0.0.1," + std::to_string(id) + ",0,a,1,1s\n";
+  scratch_.Write("results_time_trial.csv", answers);
+  ASSERT_FALSE(Show());
+  const std::string plain = Plain(out_.str());
+  std::string bar;  // every month as slow as the slowest
+  for (int i = 0; i < 20; ++i) bar += "█";
+  EXPECT_EQ(plain.substr(plain.find("Month by month:")),
+            "Month by month:\n"
+            "month games accuracy avg. right time \n"
+            "2026-01 2 100% 1s " + bar + " \n"
+            "2026-02 1 100% 1s " + bar + " \n"
+            "2026-03 1 100% 1s " + bar + " \n"
+            "2026-05 1 100% 1s " + bar + " \n");
+}
+
 TEST_F(OverviewTest, NoAnswersAndAFileThatCannotBeRead) {
   scratch_.Write("sessions.csv", kSessions);
   scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,other,1,1s\n");
