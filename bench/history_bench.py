@@ -29,64 +29,57 @@ START_FILES = FILES[:3]
 
 
 # The peak memory of a process is taken by GNU time (Debian's package
-# "time"): a child forked from this script would count the script's own
-# pages, which it holds until it execs, in its peak.
+# "time") in a run of its own: a child forked from this script would count
+# the script's own pages, which it holds until it execs, in its peak; and
+# the wall times are taken without time's own start in them.
 TIME = "/usr/bin/time"
 
 
-def timed(argv, rss_file):
-    return [TIME, "-f", "%M", "-o", rss_file] + argv
+def start(argv, env, rss_file, stdout):
+    if rss_file:
+        argv = [TIME, "-f", "%M", "-o", rss_file] + argv
+    return subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=stdout,
+                            stderr=subprocess.DEVNULL, env=env)
 
 
-def peak_kib(rss_file):
-    with open(rss_file) as f:
-        return int(f.read().split()[-1])
-
-
-def run(argv, stdin_text, env, rss_file):
-    """Wall seconds and max RSS (KiB) of one run."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(timed(argv, rss_file), stdin=subprocess.PIPE,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+def run(argv, stdin_text, env, marker=None, rss_file=None):
+    """Wall seconds of one run, to its end or until `marker` shows on stdout."""
+    begin = time.perf_counter()
+    proc = start(argv, env, rss_file, subprocess.DEVNULL if marker is None else subprocess.PIPE)
     proc.stdin.write(stdin_text.encode())
     proc.stdin.close()
-    proc.wait()
-    elapsed = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit(f"{argv[0]} failed with status {proc.returncode}")
-    return elapsed, peak_kib(rss_file)
-
-
-def run_until(argv, stdin_text, env, marker, rss_file):
-    """Wall seconds until `marker` shows on stdout, and max RSS (KiB) then."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(timed(argv, rss_file), stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    proc.stdin.write(stdin_text.encode())
-    proc.stdin.close()
+    if marker is None:
+        proc.wait()
+        elapsed = time.perf_counter() - begin
+        if proc.returncode != 0:
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        return elapsed
     seen = b""
     while marker not in seen:
         chunk = os.read(proc.stdout.fileno(), 65536)
         if not chunk:
             sys.exit(f"{argv[0]} ended before {marker!r}")
         seen = seen[-len(marker):] + chunk
-    elapsed = time.perf_counter() - start
-    # End the program itself, so that time reports on it.
-    with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
-        for child in f.read().split():
-            os.kill(int(child), signal.SIGKILL)
+    elapsed = time.perf_counter() - begin
+    # End the program itself (under time, time's child), so that time
+    # reports on it.
+    pid = proc.pid
+    if rss_file:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            pid = int(f.read().split()[0])
+    os.kill(pid, signal.SIGKILL)
     proc.wait()
-    return elapsed, peak_kib(rss_file)
+    return elapsed
 
 
 def measure(argv, stdin_text, env, runs, marker=None):
-    """The wall times (seconds) of `runs` runs and their largest max RSS (KiB)."""
+    """The wall times (seconds) of `runs` runs, and the peak memory (KiB)
+    of one more."""
+    times = [run(argv, stdin_text, env, marker) for _ in range(runs)]
     rss_file = os.path.join(env["HOME"], "peak-rss")
-    if marker is None:
-        results = [run(argv, stdin_text, env, rss_file) for _ in range(runs)]
-    else:
-        results = [run_until(argv, stdin_text, env, marker, rss_file) for _ in range(runs)]
-    return [r[0] for r in results], max(r[1] for r in results)
+    run(argv, stdin_text, env, marker, rss_file)
+    with open(rss_file) as f:
+        return times, int(f.read().split()[-1])
 
 
 def bench_history(sessions, args):

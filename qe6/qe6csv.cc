@@ -105,10 +105,10 @@ bool CsvReader::Fail(const std::string& message) {
   return false;
 }
 
-bool CsvReader::CheckFieldCount(int64_t record_line) {
+bool CsvReader::CheckFieldCount(int64_t record_line, size_t count) {
   if (!fields_per_row_) {
-    fields_per_row_ = fields_.size();
-  } else if (*fields_per_row_ != fields_.size()) {
+    fields_per_row_ = count;
+  } else if (*fields_per_row_ != count) {
     return Fail("line " + std::to_string(record_line) + ": wrong number of fields");
   }
   return true;
@@ -188,12 +188,14 @@ void CsvReader::KeepFields() {
   }
 }
 
-bool CsvReader::FastRow() {
+template <bool kKeepFields>
+bool CsvReader::FastRow(size_t* count) {
   const char* const base = buf_.get();
   const char* const row = base + start_;
   const char* const end = base + size_;
   if (row == end || *row == '\n' || *row == '\r') return false;
-  fields_.clear();
+  if (kKeepFields) fields_.clear();
+  size_t commas_before = 0;
   const char* field = row;
   // Sixteen bytes at a time: the commas before the first line feed or quote
   // end fields; the bytes behind the buffer's data are zero, so a row cut
@@ -202,16 +204,27 @@ bool CsvReader::FastRow() {
     unsigned commas = ByteMask(block, ',');
     const unsigned stops = ByteMask(block, '\n') | ByteMask(block, '"');
     if (stops != 0) commas &= (1u << __builtin_ctz(stops)) - 1;
-    for (; commas != 0; commas &= commas - 1) {
-      const char* comma = block + __builtin_ctz(commas);
-      fields_.emplace_back(field, static_cast<size_t>(comma - field));
-      field = comma + 1;
+    if (kKeepFields) {
+      for (; commas != 0; commas &= commas - 1) {
+        const char* comma = block + __builtin_ctz(commas);
+        fields_.emplace_back(field, static_cast<size_t>(comma - field));
+        field = comma + 1;
+      }
+    } else {
+      // Rows have few commas: this beats a popcount, which the baseline
+      // instruction set does not have.
+      for (; commas != 0; commas &= commas - 1) ++commas_before;
     }
     if (stops == 0) continue;
     const char* stop = block + __builtin_ctz(stops);
     if (stop >= end || *stop == '"') return false;
-    const char* field_end = stop > field && stop[-1] == '\r' ? stop - 1 : stop;
-    fields_.emplace_back(field, static_cast<size_t>(field_end - field));
+    if (kKeepFields) {
+      const char* field_end = stop > field && stop[-1] == '\r' ? stop - 1 : stop;
+      fields_.emplace_back(field, static_cast<size_t>(field_end - field));
+      *count = fields_.size();
+    } else {
+      *count = commas_before + 1;
+    }
     start_ = static_cast<size_t>(stop + 1 - base);
     ++line_;
     row_offset_ = buf_offset_ + static_cast<uint64_t>(row - base);
@@ -226,9 +239,17 @@ bool CsvReader::SkipLine() {
   return !error_ && ReadLine(&line, &nl);
 }
 
+bool CsvReader::Skip() {
+  if (error_) return false;
+  size_t count;
+  if (FastRow<false>(&count)) return CheckFieldCount(line_, count);
+  return Next();
+}
+
 bool CsvReader::Next() {
   if (error_) return false;
-  if (FastRow()) return CheckFieldCount(line_);
+  size_t count;
+  if (FastRow<true>(&count)) return CheckFieldCount(line_, count);
   kept_.clear();
   quoted_.clear();
   fields_.clear();
@@ -311,7 +332,7 @@ bool CsvReader::Next() {
     scanner = SeparatorScanner(p, end);
   }
   for (const Kept& k : kept_) fields_[k.field] = std::string_view(quoted_).substr(k.offset, k.size);
-  return CheckFieldCount(record_line);
+  return CheckFieldCount(record_line, fields_.size());
 }
 
 }  // namespace qe6

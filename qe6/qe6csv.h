@@ -53,6 +53,11 @@ class CsvReader {
   // non-quoted field").
   bool Next();
 
+  // Reads past the next row as Next does, checking it the same, but leaves
+  // fields() undefined when the row is a plain one (no quotes): for a
+  // reader that only needs to know where rows start.
+  bool Skip();
+
   // The fields of the current row; valid until the next call of Next.
   const std::vector<std::string_view>& fields() const { return fields_; }
   size_t size() const { return fields_.size(); }
@@ -85,10 +90,13 @@ class CsvReader {
   // before the end of the input is dropped too). False at the end.
   bool ReadLine(std::string_view* line, bool* has_newline);
   // Reads the next row when it is a plain one (no quotes, not empty) that
-  // lies whole in the buffer; false, with nothing consumed, otherwise.
-  bool FastRow();
+  // lies whole in the buffer, giving its number of fields in `*count` (and
+  // the fields themselves with kKeepFields); false, with nothing consumed,
+  // otherwise.
+  template <bool kKeepFields>
+  bool FastRow(size_t* count);
   // Every row must have as many fields as the first.
-  bool CheckFieldCount(int64_t record_line);
+  bool CheckFieldCount(int64_t record_line, size_t count);
   // Copies the fields that live in the read buffer into quoted_, before a
   // quoted field reads on and the buffer moves.
   void KeepFields();

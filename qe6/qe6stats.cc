@@ -224,7 +224,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   {
     CsvReader reader(fd);
     bool header = true;
-    while (reader.Next()) {
+    while (reader.Skip()) {
       if (header) {
         header = false;
         continue;

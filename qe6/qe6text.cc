@@ -85,6 +85,21 @@ size_t CodePointCount(std::string_view s) {
 }
 
 bool ParseInt64(std::string_view s, int64_t* value) {
+  // Ids and counts are short runs of digits: read them here, where no
+  // overflow can happen, and leave the rest to from_chars.
+  if (!s.empty() && s.size() <= 18) {
+    uint64_t v = 0;
+    size_t i = 0;
+    for (; i < s.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
+    if (i == s.size()) {
+      *value = static_cast<int64_t>(v);
+      return true;
+    }
+  }
   // from_chars reads digits and a minus sign, but no plus sign.
   const bool plus = !s.empty() && s[0] == '+';
   if (plus) s.remove_prefix(1);

@@ -1,8 +1,9 @@
 // The CSV reader on any bytes. Properties: reading in tiny blocks gives the
-// same rows and the same fault as reading in large ones; rows that were
-// read, written out again, read back the same; folded as an answers file,
-// the bytes give the same totals, tallies and messages read in parts on
-// several threads, in tiny blocks, as read whole.
+// same rows and the same fault as reading in large ones; passing over the
+// rows with Skip finds them at the same places, with the same fault; rows
+// that were read, written out again, read back the same; folded as an
+// answers file, the bytes give the same totals, tallies and messages read
+// in parts on several threads, in tiny blocks, as read whole.
 
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -23,15 +24,20 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows Read(const std::string& text, size_t block, std::string* error) {
+// The rows of `text` read with Next, or with Skip (which gives none), and
+// where each starts.
+Rows Read(const std::string& text, size_t block, std::string* error,
+          std::vector<uint64_t>* offsets = nullptr, bool skip = false) {
   int fd = memfd_create("csv", 0);
   if (fd < 0) __builtin_trap();
   if (!text.empty() && write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     __builtin_trap();
-  lseek(fd, 0, SEEK_SET);
   qe6::CsvReader reader(fd, block);
   Rows rows;
-  while (reader.Next()) rows.push_back(reader.Row());
+  while (skip ? reader.Skip() : reader.Next()) {
+    if (!skip) rows.push_back(reader.Row());
+    if (offsets) offsets->push_back(reader.row_offset());
+  }
   *error = reader.error() ? reader.error()->message : "";
   close(fd);
   return rows;
@@ -108,9 +114,13 @@ void CheckFoldInParts(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error, small_error;
-  const Rows rows = Read(text, qe6::CsvReader::kDefaultBlock, &error);
+  std::vector<uint64_t> offsets, skip_offsets;
+  const Rows rows = Read(text, qe6::CsvReader::kDefaultBlock, &error, &offsets);
   const Rows small = Read(text, 1 + size % 7, &small_error);
   if (rows != small || error != small_error) __builtin_trap();
+  std::string skip_error;
+  Read(text, 1 + size % 64, &skip_error, &skip_offsets, true);
+  if (offsets != skip_offsets || error != skip_error) __builtin_trap();
   CheckFoldInParts(text);
   if (!error.empty()) return 0;
   std::string written;

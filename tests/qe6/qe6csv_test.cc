@@ -14,17 +14,21 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Reads every row of `text` through a temporary file, `block` bytes at a
-// time.
+// time, with Next (or with Skip, which gives no rows); and where each row
+// starts, in `*offsets`.
 Rows ReadAll(const std::string& text, std::string* error,
-             size_t block = CsvReader::kDefaultBlock) {
+             size_t block = CsvReader::kDefaultBlock, std::vector<uint64_t>* offsets = nullptr,
+             bool skip = false) {
   FILE* f = tmpfile();
   fwrite(text.data(), 1, text.size(), f);
   fflush(f);
   int fd = dup(fileno(f));
-  lseek(fd, 0, SEEK_SET);
   CsvReader reader(fd, block);
   Rows rows;
-  while (reader.Next()) rows.push_back(reader.Row());
+  while (skip ? reader.Skip() : reader.Next()) {
+    if (!skip) rows.push_back(reader.Row());
+    if (offsets) offsets->push_back(reader.row_offset());
+  }
   *error = reader.error() ? reader.error()->message : "";
   close(fd);
   fclose(f);
@@ -64,15 +68,22 @@ TEST(CsvWriteTest, Quoting) {
 }
 
 // Every case read again with tiny blocks, so that rows fall across block
-// boundaries and take the reader's slower path: the results must agree.
+// boundaries and take the reader's slower path, and passed over with Skip:
+// the rows, where they start and the fault must agree.
 void ExpectSameInSmallBlocks(const std::string& text) {
   std::string error;
-  const Rows rows = ReadAll(text, &error);
-  for (size_t block : {1, 2, 3, 7, 16, 17}) {
+  std::vector<uint64_t> offsets;
+  const Rows rows = ReadAll(text, &error, CsvReader::kDefaultBlock, &offsets);
+  for (size_t block : {1, 2, 3, 7, 16, 17, 4096}) {
     SCOPED_TRACE(block);
-    std::string small_error;
-    EXPECT_EQ(ReadAll(text, &small_error, block), rows);
+    std::string small_error, skip_error;
+    std::vector<uint64_t> small_offsets, skip_offsets;
+    EXPECT_EQ(ReadAll(text, &small_error, block, &small_offsets), rows);
     EXPECT_EQ(small_error, error);
+    EXPECT_EQ(small_offsets, offsets);
+    ReadAll(text, &skip_error, block, &skip_offsets, true);
+    EXPECT_EQ(skip_error, error);
+    EXPECT_EQ(skip_offsets, offsets);
   }
 }
 

@@ -211,7 +211,9 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
         parts.block = 5;
         int restarts = 0;
         ASSERT_EQ(fold(parts, &restarts), expected);
-        if (c.joins) ASSERT_EQ(restarts, 0);
+        if (c.joins) {
+          ASSERT_EQ(restarts, 0);
+        }
       }
     }
   }

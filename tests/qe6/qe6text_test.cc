@@ -1,0 +1,65 @@
+#include "qe6/qe6text.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace qe6 {
+namespace {
+
+// Short runs of digits take a path of their own; it must read every text as
+// the general one does, at the edges of its reach above all.
+TEST(ParseInt64Test, ReadsLikeFromChars) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"007", true, 7},
+      {"+5", true, 5},
+      {"-12", true, -12},
+      {"999999999999999999", true, 999999999999999999},  // 18 digits
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, INT64_MAX},
+      {"0000000000000000001", true, 1},  // 19 digits, leading zeros
+      {"", false, 0},
+      {"+", false, 0},
+      {"+-1", false, 0},
+      {"12a", false, 0},
+      {"1 ", false, 0},
+      {" 1", false, 0},
+      {"1.0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t value = -1;
+    EXPECT_EQ(ParseInt64(c.text, &value), c.ok);
+    EXPECT_EQ(value, c.value);
+  }
+  // Random texts of digits and a few other bytes, against from_chars.
+  std::mt19937_64 random(7);
+  const char alphabet[] = "0123456789+-x";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(random() % 21, ' ');
+    for (char& c : text) c = alphabet[random() % (random() % 4 == 0 ? 13 : 10)];
+    int64_t value, expected = 0;
+    const bool plus = !text.empty() && text[0] == '+';
+    const std::string_view digits = plus ? std::string_view(text).substr(1) : text;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+    const bool ok = !digits.empty() && ec == std::errc() &&
+                    end == digits.data() + digits.size() && !(plus && digits[0] == '-');
+    ASSERT_EQ(ParseInt64(text, &value), ok) << text;
+    if (ok) {
+      ASSERT_EQ(value, expected) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qe6
