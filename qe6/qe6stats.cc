@@ -185,9 +185,8 @@ bool StatisticsReadAnswer(const RowView& row, int64_t* id, bool* right, Duration
   if (!ParseInt64(row[kResultCharacter], id)) return false;
   if (duration == nullptr) return DurationTextIsValid(row[kResultDuration]);
   *right = row[kResultResult] == "1";
-  auto [d, err] = ParseDuration(row[kResultDuration]);
-  *duration = d;
-  return !err;
+  *duration = 0;
+  return ReadDuration(row[kResultDuration], duration);
 }
 
 int64_t statistics_time_trial_result_from_row(TimeTrialResultT& c, const RowView& row) {

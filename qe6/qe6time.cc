@@ -144,12 +144,36 @@ bool AreEightDigits(uint64_t eight) {
           (((eight + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333;
 }
 
+// The value of eight ASCII digits, the first the most significant.
+uint64_t EightDigitsValue(uint64_t eight) {
+  eight -= 0x3030303030303030;
+  eight = (eight * 10) + (eight >> 8);
+  return (((eight & 0x000000FF000000FF) * 0x000F424000000064) +
+          (((eight >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+         32;
+}
+
+// The form most answers are written in, d.ddddddddds (under ten seconds,
+// to the nanosecond), read in one go: its value in `*out` when `out` is
+// not null.
+bool ParseNineDigitSeconds(std::string_view s, Duration* out) {
+  if (s.size() != 12 || s[1] != '.' || s[11] != 's') return false;
+  const unsigned first = static_cast<unsigned char>(s[0]) - unsigned{'0'};
+  const unsigned last = static_cast<unsigned char>(s[10]) - unsigned{'0'};
+  uint64_t eight;
+  std::memcpy(&eight, s.data() + 2, 8);
+  if (first > 9 || last > 9 || !AreEightDigits(eight)) return false;
+  if (out) *out = static_cast<Duration>(first * kSecond + EightDigitsValue(eight) * 10 + last);
+  return true;
+}
+
 // The common written forms, digits[.digits](s|ms) with at most 9 (for s)
 // or 6 (for ms) fraction digits, read exactly with integers alone. Anything
 // else is left to the general reader.
 bool ParseDurationFast(std::string_view s, Duration* out) {
   static constexpr uint64_t kPow10[] = {1,      10,      100,      1000,     10000,
                                         100000, 1000000, 10000000, 100000000, 1000000000};
+  if (ParseNineDigitSeconds(s, out)) return true;
   const char* p = s.data();
   const char* const end = p + s.size();
   const char* const whole_start = p;
@@ -165,12 +189,7 @@ bool ParseDurationFast(std::string_view s, Duration* out) {
       uint64_t eight;
       std::memcpy(&eight, p, 8);
       if (AreEightDigits(eight)) {
-        eight -= 0x3030303030303030;
-        eight = (eight * 10) + (eight >> 8);
-        eight = (((eight & 0x000000FF000000FF) * 0x000F424000000064) +
-                 (((eight >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
-                32;
-        frac = eight;
+        frac = EightDigitsValue(eight);
         p += 8;
       }
     }
@@ -281,16 +300,18 @@ Result<Duration> ParseDuration(std::string_view text) {
 }
 
 bool DurationTextIsValid(std::string_view s) {
-  // The most common written form, d.ddddddddds, is checked without being
-  // converted: most rows a reader checks are never used.
-  if (s.size() == 12 && s[1] == '.' && s[11] == 's' &&
-      static_cast<unsigned char>(s[0] - '0') < 10 &&
-      static_cast<unsigned char>(s[10] - '0') < 10) {
-    uint64_t eight;
-    std::memcpy(&eight, s.data() + 2, 8);
-    if (AreEightDigits(eight)) return true;
-  }
-  return ParseDuration(s).ok();
+  // The most common written form is checked without being converted: most
+  // rows a reader checks are never used.
+  Duration d;
+  return ParseNineDigitSeconds(s, nullptr) || ReadDuration(s, &d);
+}
+
+bool ReadDuration(std::string_view text, Duration* d) {
+  if (ParseDurationFast(text, d)) return true;
+  auto [value, error] = ParseDuration(text);
+  if (error) return false;
+  *d = value;
+  return true;
 }
 
 void LocalDate(const DateTime& t, int64_t* year, int* month, int* day) {

@@ -58,6 +58,11 @@ Result<Duration> ParseDuration(std::string_view text);
 // Whether ParseDuration would accept the text; cheap for the written forms.
 bool DurationTextIsValid(std::string_view text);
 
+// ParseDuration for readers of many rows, which only need to know whether
+// the text was read: false, with `*d` unchanged, where ParseDuration gives
+// an error.
+bool ReadDuration(std::string_view text, Duration* d);
+
 std::string DateTimeText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.

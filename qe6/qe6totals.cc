@@ -45,7 +45,9 @@ class CardLookup {
   // deck has no such card); null for a set the deck does not hold.
   const std::vector<size_t>* CardsOf(std::string_view set) const {
     for (const auto& [name, ids] : sets_) {
-      if (name == set) return &ids;
+      // Names of one length mostly differ at once.
+      if (name.size() == set.size() && (set.empty() || name[0] == set[0]) && name == set)
+        return &ids;
     }
     return nullptr;
   }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace qe6 {
 namespace {
@@ -47,6 +49,24 @@ TEST(DurationTextTest, WritesAndReadsBack) {
     auto [back, err] = ParseDuration(c.text);
     EXPECT_FALSE(err);
     EXPECT_EQ(back, c.d);
+  }
+}
+
+// Most answers take between one and ten seconds, written with nine
+// fraction digits, a form read on a path of its own.
+TEST(DurationTextTest, AnswerTimesReadBack) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 100000; ++i) {
+    const Duration d = kSecond + static_cast<Duration>(random() % (9 * kSecond));
+    const std::string text = DurationText(d);
+    auto [back, err] = ParseDuration(text);
+    ASSERT_FALSE(err) << text;
+    ASSERT_EQ(back, d) << text;
+    ASSERT_TRUE(DurationTextIsValid(text)) << text;
+  }
+  for (const char* bad : {"1.00000000xs", "x.000000001s", "1.000000001x", "1,000000001s",
+                          "1.0000000 1s", "1.00000000/s", "1.00000000:s"}) {
+    EXPECT_FALSE(DurationTextIsValid(bad)) << bad;
   }
 }
 
