@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -332,6 +333,12 @@ struct Part {
 // them; a file of less than two is read in one part.
 constexpr uint64_t kPartBytes = 4 << 20;
 constexpr unsigned kMaxThreads = 8;
+// A thread does not begin a part more than this many ahead of the first
+// part not joined yet, so that the parts held wait for a bounded few.
+constexpr size_t kMaxAhead = 2 * kMaxThreads;
+// Each part held keeps totals for every card of the deck: a deck larger
+// than this is read in one part, within the memory a history may take.
+constexpr size_t kMaxPartedCards = 8192;
 
 // Where the parts after the first begin, evenly over a file of `size`
 // bytes; none when one core or one part would do.
@@ -379,6 +386,10 @@ class PartedFold {
  private:
   void Work() {
     for (size_t i; !failed_ && (i = next_++) < ready_.size();) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        caught_up_.wait(lock, [&] { return failed_ || i < joined_ + kMaxAhead; });
+      }
       // No part but the first starts before the first line end.
       const uint64_t cut = i == 0 ? 0 : std::max<uint64_t>(cuts_[i - 1], 1);
       const uint64_t stop = i < cuts_.size() ? std::max<uint64_t>(cuts_[i], 1)
@@ -415,6 +426,7 @@ class PartedFold {
         last_end_ = next->end;
       }
     }
+    caught_up_.notify_all();
   }
 
   const int fd_;
@@ -426,6 +438,7 @@ class PartedFold {
   std::atomic<size_t> next_{0};
   std::atomic<bool> failed_{false};
   std::mutex mu_;  // guards what follows
+  std::condition_variable caught_up_;         // joined_ has moved on
   std::vector<std::unique_ptr<Part>> ready_;  // parts done but not joined yet
   size_t joined_ = 0;
   std::unique_ptr<Part> whole_;  // the first part, with the parts joined to it
@@ -479,7 +492,9 @@ Result<std::vector<Accumulator>> FoldAnswers(const std::string& path, const Deck
   const CardLookup lookup(deck);
   std::vector<Accumulator> totals;
   std::unordered_set<int64_t> reappeared;
-  const std::vector<uint64_t> cuts = plan.cuts ? *plan.cuts : DefaultCuts(size);
+  const std::vector<uint64_t> cuts =
+      plan.cuts ? *plan.cuts
+                : deck.size() <= kMaxPartedCards ? DefaultCuts(size) : std::vector<uint64_t>();
   const unsigned threads =
       plan.threads ? plan.threads : std::min(std::thread::hardware_concurrency(), kMaxThreads);
   bool done = !cuts.empty() && PartedFold(fd, cuts, plan.block, lookup, deck.size(), sink)

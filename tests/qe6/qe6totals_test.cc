@@ -202,6 +202,17 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
     FoldPlan whole;
     whole.cuts.emplace();
     const std::string expected = fold(whole, nullptr);
+    // A cut at every byte: more parts than the threads may run ahead of
+    // the join.
+    FoldPlan every_byte;
+    every_byte.cuts.emplace();
+    for (uint64_t cut = 1; cut <= size; ++cut) every_byte.cuts->push_back(cut);
+    every_byte.threads = 3;
+    int restarts = 0;
+    EXPECT_EQ(fold(every_byte, &restarts), expected);
+    if (c.joins) {
+      EXPECT_EQ(restarts, 0);
+    }
     for (uint64_t cut = 0; cut <= size + 1; ++cut) {
       for (uint64_t second : {cut, cut + 1, cut + 9, cut + 40}) {
         SCOPED_TRACE("cuts " + std::to_string(cut) + ", " + std::to_string(second));
@@ -217,6 +228,43 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
       }
     }
   }
+}
+
+// A file large enough to be read on every core by default gives what one
+// reading gives, without reading it again: sessions run across the parts'
+// seams, and the sink takes tallies from several threads.
+TEST_F(TotalsTest, ALargeFileReadOnEveryCoreIsExact) {
+  std::string rows;
+  for (int session = 1; rows.size() < (9 << 20); ++session) {
+    for (int i = 0; i < 40; ++i) {
+      rows += "0.0.1," + std::to_string(session) + "," + std::to_string(i % 4) + "," +
+              (i % 3 ? "kana" : "other") + "," + std::to_string((session + i) % 2) + "," +
+              std::to_string(1 + (session * 7 + i) % 9) + "." +
+              std::to_string(100000000 + (session * 31 + i) % 900000000) + "s\n";
+    }
+  }
+  Results(rows);
+  const std::string path = dir_ + "/results_time_trial.csv";
+  auto fold = [&](const FoldPlan& plan, RecordingSink* sink) {
+    std::ostringstream err;
+    auto [records, error] = StatisticsFoldAnswers(path, deck_, err, sink, plan);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(err.str(), "");
+    std::string text;
+    for (const CardRecordT& r : records) {
+      text += std::to_string(r.answers) + " " + std::to_string(r.right) + " " +
+              std::to_string(r.right_sum) + " " + std::to_string(r.best) + " " +
+              std::to_string(r.worst) + "\n";
+    }
+    std::sort(sink->tallies.begin(), sink->tallies.end());
+    return text;
+  };
+  FoldPlan whole;
+  whole.cuts.emplace();
+  RecordingSink one, every;
+  EXPECT_EQ(fold(FoldPlan(), &every), fold(whole, &one));
+  EXPECT_EQ(every.tallies, one.tallies);
+  EXPECT_EQ(every.restarts, 0);
 }
 
 TEST_F(TotalsTest, Display) {
