@@ -480,46 +480,33 @@ MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLo
   return std::nullopt;
 }
 
-// The totals of the cards of `deck`, by place, folded from the answers file.
-Result<std::vector<Accumulator>> FoldAnswers(const std::string& path, const Deck& deck,
-                                             SessionSink* sink, const FoldPlan& plan,
-                                             std::ostream& err) {
-  MaybeError open_error;
-  const int fd = StatisticsOpen(path, err, &open_error);
-  if (fd < 0) return {.error = open_error};
+// The totals of the cards of `deck`, by place, folded from the answers file
+// open on `fd`.
+MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSink* sink,
+                    const FoldPlan& plan, std::vector<Accumulator>* totals, std::ostream& err) {
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
-  std::vector<Accumulator> totals;
   std::unordered_set<int64_t> reappeared;
   const std::vector<uint64_t> cuts =
       plan.cuts ? *plan.cuts
                 : deck.size() <= kMaxPartedCards ? DefaultCuts(size) : std::vector<uint64_t>();
   const unsigned threads =
       plan.threads ? plan.threads : std::min(std::thread::hardware_concurrency(), kMaxThreads);
-  bool done = !cuts.empty() && PartedFold(fd, cuts, plan.block, lookup, deck.size(), sink)
-                                   .Run(threads, &totals, &reappeared);
-  if (!done) {
+  if (cuts.empty() || !PartedFold(fd, cuts, plan.block, lookup, deck.size(), sink)
+                           .Run(threads, totals, &reappeared)) {
     if (sink && !cuts.empty()) sink->Restart();
     if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), nullptr, sink,
-                                 &totals, &reappeared, err)) {
-      close(fd);
-      return {.error = e};
-    }
+                                 totals, &reappeared, err))
+      return e;
   }
-  if (!reappeared.empty()) {
-    // Rare: a session's answers are not all in one run. Read again, holding
-    // those sessions whole so that every later answer replaces an earlier one.
-    if (sink) sink->Restart();
-    std::unordered_set<int64_t> again;
-    if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), &reappeared, sink,
-                                 &totals, &again, err)) {
-      close(fd);
-      return {.error = e};
-    }
-  }
-  close(fd);
-  return {.value = std::move(totals)};
+  if (reappeared.empty()) return std::nullopt;
+  // Rare: a session's answers are not all in one run. Read again, holding
+  // those sessions whole so that every later answer replaces an earlier one.
+  if (sink) sink->Restart();
+  std::unordered_set<int64_t> again;
+  return FoldInOne(fd, path, plan.block, lookup, deck.size(), &reappeared, sink, totals, &again,
+                   err);
 }
 
 Duration Average(const Accumulator& a) {
@@ -553,7 +540,12 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink,
                                                        const FoldPlan& plan) {
-  auto [totals, error] = FoldAnswers(path, deck, sink, plan, err);
+  MaybeError open_error;
+  const int fd = StatisticsOpen(path, err, &open_error);
+  if (fd < 0) return {.error = open_error};
+  std::vector<Accumulator> totals;
+  MaybeError error = FoldFile(fd, path, deck, sink, plan, &totals, err);
+  close(fd);
   if (error) return {.error = error};
   std::vector<CardRecordT> records(deck.size());
   for (size_t i = 0; i < deck.size(); ++i) {

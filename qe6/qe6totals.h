@@ -1,6 +1,7 @@
 // Per-card totals of the answers file, folded as it streams past, one
-// session at a time, so that memory does not grow with the history; and
-// the weakness order of cards that weight-worst and the overview share.
+// session at a time, so that memory does not grow with the history (a
+// large file in parts, on every core); and the weakness order of cards
+// that weight-worst and the overview share.
 
 #ifndef QE6_QE6TOTALS_H_
 #define QE6_QE6TOTALS_H_
@@ -57,14 +58,14 @@ class SessionSink {
 };
 
 // How the answers file is read. A large file is read in parts, on as many
-// threads as there are cores, and the parts' totals are joined; when a join cannot be exact
-// (a session met again in a later part, a row across a seam, any fault),
-// the file is read again from the start in one part, which also gives the
-// messages.
+// threads as there are cores, and the parts' totals are joined; when a
+// join cannot be exact (a session met again in a later part, a row across
+// a seam, any fault), the file is read again from the start in one part,
+// which also gives the messages.
 struct FoldPlan {
   // Where the parts after the first begin: each at the first line start at
-  // or after its cut, in increasing order. Unset: decided by the file's size
-  // and the cores; empty: one part.
+  // or after its cut, in increasing order (a cut of 0 counts as 1). Unset:
+  // decided by the file's size, the deck's and the cores; empty: one part.
   std::optional<std::vector<uint64_t>> cuts;
   // At most this many threads fold parts at once; 0: one per core.
   unsigned threads = 0;
