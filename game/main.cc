@@ -1,6 +1,7 @@
 // Entry point: reads the command line and wires the real terminal, clock,
 // sleeper, random source and signals.
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ std::string BundledSetsDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The statistics readers' 128 KiB buffers come and go file after file;
+  // kept on the heap instead of mapped afresh each time, their pages are
+  // faulted in once, which on a virtual machine is a good part of start-up.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
   std::optional<std::string> home;
   if (const char* h = std::getenv("HOME")) home = h;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

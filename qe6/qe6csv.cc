@@ -1,7 +1,9 @@
 #include "qe6/qe6csv.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -85,11 +87,27 @@ class SeparatorScanner {
 
 }  // namespace
 
+namespace {
+
+// A read buffer no larger than what is left of the file (but a page at
+// least, should the file grow): the pages of a buffer cost most the first
+// time they are touched, and a reader of a small file, or of a few rows at
+// the end of one, needs only a few.
+size_t BlockFor(int fd, size_t block, uint64_t offset) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return block;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t rest = size > offset ? size - offset : 0;
+  return static_cast<size_t>(std::min<uint64_t>(block, std::max<uint64_t>(rest + 1, 4096)));
+}
+
+}  // namespace
+
 CsvReader::CsvReader(int fd, size_t block, uint64_t offset)
     : fd_(fd),
-      block_(block),
-      buf_(new char[block + kSlack]),
-      capacity_(block),
+      block_(BlockFor(fd, block, offset)),
+      buf_(new char[block_ + kSlack]),
+      capacity_(block_),
       file_offset_(offset),
       buf_offset_(offset) {
   std::memset(buf_.get(), 0, kSlack);  // defined bytes for the scanner
