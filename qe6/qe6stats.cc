@@ -218,8 +218,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // Only the newest `limit` rows can be loaded. The whole file is read and
   // checked first, keeping only where those rows start; then they, which
   // end the file, are read again and kept.
-  std::vector<uint64_t> starts;
-  size_t rows = 0;
+  std::vector<uint64_t> starts;  // a ring of the newest rows' starts
+  size_t oldest = 0;             // where the ring is written next
   {
     CsvReader reader(fd);
     bool header = true;
@@ -229,9 +229,12 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
         continue;
       }
       if (limit <= 0) continue;
-      if (static_cast<int64_t>(starts.size()) < limit) starts.emplace_back();
-      starts[rows % starts.size()] = reader.row_offset();
-      ++rows;
+      if (static_cast<int64_t>(starts.size()) < limit) {
+        starts.push_back(reader.row_offset());
+      } else {
+        starts[oldest] = reader.row_offset();
+        if (++oldest == starts.size()) oldest = 0;
+      }
     }
     if (reader.error()) {
       close(fd);
@@ -242,7 +245,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   }
   std::vector<Row> window;
   if (!starts.empty()) {
-    CsvReader tail(fd, CsvReader::kDefaultBlock, starts[rows % starts.size()]);
+    CsvReader tail(fd, CsvReader::kDefaultBlock, starts[oldest]);
     while (tail.Next()) window.push_back(tail.Row());
   }
   close(fd);
