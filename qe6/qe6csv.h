@@ -65,6 +65,9 @@ class CsvReader {
   std::vector<std::string> Row() const;
 
   const std::optional<Error>& error() const { return error_; }
+  // The number of fields of the first row, which every row has (0 before
+  // the first row).
+  size_t fields_per_row() const { return fields_per_row_.value_or(0); }
 
   // Where the current row starts, in bytes from the start of the file.
   uint64_t row_offset() const { return row_offset_; }

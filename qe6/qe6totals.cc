@@ -4,17 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "qe6/qe6csv.h"
+#include "qe6/qe6csvparts.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6text.h"
@@ -278,172 +276,51 @@ class LockedSink : public SessionSink {
   std::mutex mu_;
 };
 
-// One stretch of the file, folded on its own thread: the first part from
-// the start of the file, skipping the header; a later one from the first
-// line start after byte `cut` - 1 (`cut` > 0); each up to the first row
-// that starts at or after `stop`.
-struct Part {
-  Part(bool first, uint64_t cut, uint64_t stop, const CardLookup& lookup, size_t cards,
-       SessionSink* sink)
-      : first(first), cut(cut), stop(stop), fold(lookup, cards, sink) {
-    if (!first) fold.KeepFirstRun();
+// The fold of one part of the answers file.
+class FoldPart : public CsvPart {
+ public:
+  FoldPart(bool first, uint64_t cut, uint64_t stop, const CardLookup& lookup, size_t cards,
+           SessionSink* sink)
+      : CsvPart(first, cut, stop, false), fold_(lookup, cards, sink) {
+    if (!first) fold_.KeepFirstRun();
   }
 
-  void Run(int fd, size_t block) {
-    // From the byte before the cut: when it is a line feed, the cut is a
-    // line start already.
-    CsvReader reader(fd, block, first ? 0 : cut - 1);
-    bool header = first;
-    if (!first && !reader.SkipLine()) {
-      clean = !reader.error();
-      start = end = reader.position();
-      return;
-    }
-    start = end = reader.position();
-    // A row that starts at or after `stop` is the next part's, and not even
-    // parsed here when its start is known without.
-    while (reader.position() < stop && reader.Next()) {
-      if (reader.row_offset() >= stop) return;
-      if (fields == 0) fields = reader.size();
-      end = reader.position();
-      if (header) {
-        header = false;
-        continue;
-      }
-      if (!fold.Take(reader.fields())) {
-        clean = false;
-        return;
-      }
-    }
-    if (reader.error()) clean = false;
+  Fold& fold() { return fold_; }
+
+ protected:
+  bool Take(const CsvReader& reader) override { return fold_.Take(reader.fields()); }
+  bool Append(CsvPart& next) override {
+    return fold_.Append(static_cast<FoldPart&>(next).fold_);
   }
 
-  bool first;
-  uint64_t cut;
-  uint64_t stop;
-  uint64_t start = 0;  // the line start the reading began at
-  uint64_t end = 0;    // just past the last row read
-  size_t fields = 0;   // of the first row, which every other row has too
-  bool clean = true;   // no fault met
-  Fold fold;
+ private:
+  Fold fold_;
 };
 
-// The answers file is cut into parts of about this size, so that a core
-// that is faster than another (they are not always alike) takes more of
-// them; a file of less than two is read in one part.
-constexpr uint64_t kPartBytes = 4 << 20;
-constexpr unsigned kMaxThreads = 8;
-// A thread does not begin a part more than this many ahead of the first
-// part not joined yet, so that the parts held wait for a bounded few.
-constexpr size_t kMaxAhead = 2 * kMaxThreads;
 // Each part held keeps totals for every card of the deck: a deck larger
 // than this is read in one part, within the memory a history may take.
 constexpr size_t kMaxPartedCards = 8192;
 
-// Where the parts after the first begin, evenly over a file of `size`
-// bytes; none when one core or one part would do.
-std::vector<uint64_t> DefaultCuts(uint64_t size) {
-  const uint64_t parts = size / kPartBytes;
-  std::vector<uint64_t> cuts;
-  if (std::thread::hardware_concurrency() < 2 || parts < 2) return cuts;
-  for (uint64_t i = 1; i < parts; ++i) cuts.push_back(size / parts * i);
-  return cuts;
+// The totals of the parts of the answers file cut at `cuts`, folded at once
+// and joined, in `*totals`, with the sessions met again; false when they
+// cannot be joined exactly.
+bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan,
+                 const CardLookup& lookup, size_t cards, SessionSink* sink,
+                 std::vector<Accumulator>* totals, std::unordered_set<int64_t>* reappeared) {
+  std::optional<LockedSink> locked;
+  if (sink) locked.emplace(sink);
+  SessionSink* shared = sink ? &*locked : nullptr;
+  std::unique_ptr<CsvPart> whole = CsvReadInParts(
+      fd, cuts, plan.block, plan.threads ? plan.threads : CsvDefaultThreads(),
+      [&](bool first, uint64_t cut, uint64_t stop) {
+        return std::make_unique<FoldPart>(first, cut, stop, lookup, cards, shared);
+      });
+  if (!whole) return false;
+  Fold& fold = static_cast<FoldPart&>(*whole).fold();
+  *reappeared = fold.reappeared();
+  *totals = fold.Finish();
+  return true;
 }
-
-// Folds the parts of the answers file on several threads at once, each
-// thread taking the next part as soon as it is done with one, and joins
-// the parts in file order as they come in, so that only the parts that
-// wait for an earlier one are held.
-class PartedFold {
- public:
-  PartedFold(int fd, const std::vector<uint64_t>& cuts, size_t block, const CardLookup& lookup,
-             size_t cards, SessionSink* sink)
-      : fd_(fd), cuts_(cuts), block_(block), lookup_(lookup), cards_(cards),
-        ready_(cuts.size() + 1) {
-    if (sink) sink_.emplace(sink);
-  }
-
-  // Folds every part on up to `threads` threads, this one among them. False
-  // when the parts cannot be joined exactly.
-  bool Run(unsigned threads, std::vector<Accumulator>* totals,
-           std::unordered_set<int64_t>* reappeared) {
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads && i < ready_.size(); ++i) {
-      try {
-        helpers.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones running share the parts
-      }
-    }
-    Work();
-    for (std::thread& t : helpers) t.join();
-    if (failed_ || joined_ != ready_.size()) return false;
-    *reappeared = whole_->fold.reappeared();
-    *totals = whole_->fold.Finish();
-    return true;
-  }
-
- private:
-  void Work() {
-    for (size_t i; !failed_ && (i = next_++) < ready_.size();) {
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        caught_up_.wait(lock, [&] { return failed_ || i < joined_ + kMaxAhead; });
-      }
-      // No part but the first starts before the first line end.
-      const uint64_t cut = i == 0 ? 0 : std::max<uint64_t>(cuts_[i - 1], 1);
-      const uint64_t stop = i < cuts_.size() ? std::max<uint64_t>(cuts_[i], 1)
-                                             : std::numeric_limits<uint64_t>::max();
-      auto part =
-          std::make_unique<Part>(i == 0, cut, stop, lookup_, cards_, sink_ ? &*sink_ : nullptr);
-      part->Run(fd_, block_);
-      Done(i, std::move(part));
-    }
-  }
-
-  // Joins every part that is ready, in file order.
-  void Done(size_t i, std::unique_ptr<Part> part) {
-    std::lock_guard<std::mutex> lock(mu_);
-    ready_[i] = std::move(part);
-    for (; joined_ < ready_.size() && ready_[joined_] && !failed_; ++joined_) {
-      std::unique_ptr<Part> next = std::move(ready_[joined_]);
-      if (!next->clean) {
-        failed_ = true;
-      } else if (joined_ == 0) {
-        whole_ = std::move(next);
-        last_end_ = whole_->end;
-      } else if (
-          // The part before must end at a line start at or before this
-          // one's, with nothing but empty lines between; every row must
-          // have the header's number of fields (a first part that ended
-          // before the header has none, so the header is in a later part
-          // and read as an answer there: no join).
-          last_end_ > next->start ||
-          (next->fields != 0 && next->fields != whole_->fields) ||
-          !whole_->fold.Append(next->fold)) {
-        failed_ = true;
-      } else {
-        last_end_ = next->end;
-      }
-    }
-    caught_up_.notify_all();
-  }
-
-  const int fd_;
-  const std::vector<uint64_t>& cuts_;
-  const size_t block_;
-  const CardLookup& lookup_;
-  const size_t cards_;
-  std::optional<LockedSink> sink_;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> failed_{false};
-  std::mutex mu_;  // guards what follows
-  std::condition_variable caught_up_;         // joined_ has moved on
-  std::vector<std::unique_ptr<Part>> ready_;  // parts done but not joined yet
-  size_t joined_ = 0;
-  std::unique_ptr<Part> whole_;  // the first part, with the parts joined to it
-  uint64_t last_end_ = 0;        // where the last part joined ended
-};
 
 // One reading of the whole answers file, on this thread. A row whose
 // answer cannot be read is an error, unless a CSV fault further on is the
@@ -490,11 +367,9 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   std::unordered_set<int64_t> reappeared;
   const std::vector<uint64_t> cuts =
       plan.cuts ? *plan.cuts
-                : deck.size() <= kMaxPartedCards ? DefaultCuts(size) : std::vector<uint64_t>();
-  const unsigned threads =
-      plan.threads ? plan.threads : std::min(std::thread::hardware_concurrency(), kMaxThreads);
-  if (cuts.empty() || !PartedFold(fd, cuts, plan.block, lookup, deck.size(), sink)
-                           .Run(threads, totals, &reappeared)) {
+                : deck.size() <= kMaxPartedCards ? CsvDefaultCuts(size) : std::vector<uint64_t>();
+  if (cuts.empty() ||
+      !FoldInParts(fd, cuts, plan, lookup, deck.size(), sink, totals, &reappeared)) {
     if (sink && !cuts.empty()) sink->Restart();
     if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), nullptr, sink,
                                  totals, &reappeared, err))
