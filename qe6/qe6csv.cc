@@ -260,14 +260,14 @@ bool CsvReader::SkipLine() {
 bool CsvReader::Skip() {
   if (error_) return false;
   size_t count;
-  if (FastRow<false>(&count)) return CheckFieldCount(line_, count);
+  if (FastRow<false>(&count)) return fields_per_row_ == count || CheckFieldCount(line_, count);
   return Next();
 }
 
 bool CsvReader::Next() {
   if (error_) return false;
   size_t count;
-  if (FastRow<true>(&count)) return CheckFieldCount(line_, count);
+  if (FastRow<true>(&count)) return fields_per_row_ == count || CheckFieldCount(line_, count);
   kept_.clear();
   quoted_.clear();
   fields_.clear();
