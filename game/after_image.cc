@@ -33,11 +33,8 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
   game.session = state.Session.Id;
   AnswerPrompt answer(&terminal);
 
-  if (shuffle) shuffle_deck(deck, *world.random);
-  const int64_t size = static_cast<int64_t>(deck.size());
-  start_screen(size, world);
+  const int64_t size = begin_game(state, deck, world, shuffle);
   game.max = size;
-  state.Session.Start = world.clock->Now();
 
   int64_t flash = kFlashStartMs;
   for (const qe6::CardRef& card : deck) {

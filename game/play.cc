@@ -24,10 +24,14 @@ std::string answer_pattern(const qe6::FlashCardT& card) {
   return pattern + ")+$";
 }
 
+namespace {
+
+// A uniform shuffle in place (Fisher-Yates).
 void shuffle_deck(qe6::Deck& deck, Random& random) {
   for (size_t i = deck.size(); i-- > 1;) std::swap(deck[i], deck[random.Uniform(i + 1)]);
 }
 
+// Writes before + k + after for k = 5 down to 1, a second apart.
 void count_down(const char* before, const char* after, const World& world) {
   for (int k = 5; k >= 1; --k) {
     *world.out << before << k << after;
@@ -36,6 +40,8 @@ void count_down(const char* before, const char* after, const World& world) {
   }
 }
 
+// The screen before the first card: the counters at zero and the countdown,
+// then a cleared screen.
 void start_screen(int64_t size, const World& world) {
   std::ostream& out = *world.out;
   clear_screen(out);
@@ -43,6 +49,17 @@ void start_screen(int64_t size, const World& world) {
   count_down(" Starting in ", " seconds...\r", world);
   clear_screen(out);
   out << "\n";
+}
+
+}  // namespace
+
+int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
+                   bool shuffle) {
+  if (shuffle) shuffle_deck(deck, *world.random);
+  const int64_t size = static_cast<int64_t>(deck.size());
+  start_screen(size, world);
+  state.Session.Start = world.clock->Now();
+  return size;
 }
 
 std::string counter_lines(int64_t right, int64_t wrong, int64_t size) {

@@ -22,15 +22,11 @@ void clear_screen(std::ostream& out);
 // group anchored at both ends: ^(shi|si)+$.
 std::string answer_pattern(const qe6::FlashCardT& card);
 
-// A uniform shuffle in place (Fisher-Yates).
-void shuffle_deck(qe6::Deck& deck, Random& random);
-
-// Writes before + k + after for k = 5 down to 1, a second apart.
-void count_down(const char* before, const char* after, const World& world);
-
-// The screen before the first card: the counters at zero and the countdown,
-// then a cleared screen.
-void start_screen(int64_t size, const World& world);
+// Begins a game of `deck`: shuffles it when asked (uniformly), shows the
+// counters at zero and a countdown, a second a line, then a cleared screen,
+// and notes the session's start. Gives the deck's size.
+int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
+                   bool shuffle);
 
 // The two counter lines: right answers in the right colour, wrong ones in
 // the wrong colour, each over the deck's size.

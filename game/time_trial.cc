@@ -16,11 +16,8 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
   trial.Session = state.Session.Id;
   AnswerPrompt answer(&terminal);
 
-  if (shuffle) shuffle_deck(set, *world.random);
-  const int64_t size = static_cast<int64_t>(set.size());
-  start_screen(size, world);
+  const int64_t size = begin_game(state, set, world, shuffle);
   trial.Total = size;
-  state.Session.Start = world.clock->Now();
 
   for (const qe6::CardRef& card : set) {
     const qe6::DateTime start = world.clock->Now();

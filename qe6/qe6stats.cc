@@ -71,14 +71,8 @@ MaybeError StatisticsForEachRow(const std::string& path, std::ostream& err,
   int fd = StatisticsOpen(path, err, &error);
   if (fd < 0) return error;
   CsvReader reader(fd);
-  bool header = true;
-  while (reader.Next()) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    row(reader.fields());
-  }
+  reader.Skip();  // the header
+  while (reader.Next()) row(reader.fields());
   close(fd);
   if (reader.error()) {
     err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
@@ -222,12 +216,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   size_t oldest = 0;             // where the ring is written next
   {
     CsvReader reader(fd);
-    bool header = true;
+    reader.Skip();  // the header
     while (reader.Skip()) {
-      if (header) {
-        header = false;
-        continue;
-      }
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
         starts.push_back(reader.row_offset());

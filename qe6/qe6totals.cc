@@ -55,32 +55,25 @@ class CardLookup {
   std::vector<std::pair<std::string, std::vector<size_t>>> sets_;
 };
 
-// Running totals of one card's answers; the sum and extremes are those of
-// its right ones.
-struct Accumulator {
-  uint64_t sum = 0;  // wraps like the signed sum it stands for
-  Duration best = 0;
-  Duration worst = 0;
-  int64_t count = 0;    // right answers
-  int64_t answers = 0;  // right and wrong
+// Adds a right answer to a card's record (its average is worked out once
+// the fold is done).
+void AddRight(CardRecordT* r, Duration d) {
+  if (r->right == 0) r->best = r->worst = d;
+  ++r->right;
+  if (r->worst < d) r->worst = d;
+  if (d < r->best) r->best = d;
+  r->right_sum += static_cast<uint64_t>(d);
+}
 
-  void AddRight(Duration d) {
-    if (count == 0) best = worst = d;
-    ++count;
-    if (worst < d) worst = d;
-    if (d < best) best = d;
-    sum += static_cast<uint64_t>(d);
-  }
-  // The totals of other answers of the card: sums, counts and extremes
-  // do not depend on the order the answers are taken in.
-  void Add(const Accumulator& o) {
-    if (o.count > 0 && (count == 0 || o.best < best)) best = o.best;
-    if (o.count > 0 && (count == 0 || worst < o.worst)) worst = o.worst;
-    sum += o.sum;
-    count += o.count;
-    answers += o.answers;
-  }
-};
+// Adds the record of other answers of the same card: sums, counts and
+// extremes do not depend on the order the answers are taken in.
+void AddRecord(CardRecordT* r, const CardRecordT& o) {
+  if (o.right > 0 && (r->right == 0 || o.best < r->best)) r->best = o.best;
+  if (o.right > 0 && (r->right == 0 || r->worst < o.worst)) r->worst = o.worst;
+  r->right_sum += o.right_sum;
+  r->right += o.right;
+  r->answers += o.answers;
+}
 
 // The latest answer of one session to each card, by place in the deck.
 class SessionAnswers {
@@ -103,7 +96,7 @@ class SessionAnswers {
 
   // Adds the answers of `session` to `totals` (and its tally to `sink`)
   // and forgets them all.
-  void FoldInto(int64_t session, std::vector<Accumulator>* totals, SessionSink* sink) {
+  void FoldInto(int64_t session, std::vector<CardRecordT>* totals, SessionSink* sink) {
     SessionTallyT tally;
     for (size_t card : touched_) {
       Answer& a = answers_[card];
@@ -112,7 +105,7 @@ class SessionAnswers {
       if (a.right) {
         ++tally.right;
         tally.right_sum += static_cast<uint64_t>(a.duration);
-        (*totals)[card].AddRight(a.duration);
+        AddRight(&(*totals)[card], a.duration);
       }
       a = Answer();
     }
@@ -198,7 +191,7 @@ class Fold {
       run_.FoldInto(run_id_, &totals_, sink_);
       std::swap(run_, next.run_);
       run_id_ = next.run_id_;
-      for (size_t i = 0; i < cards_; ++i) totals_[i].Add(next.totals_[i]);
+      for (size_t i = 0; i < cards_; ++i) AddRecord(&totals_[i], next.totals_[i]);
     }
     reappeared_.insert(next.reappeared_.begin(), next.reappeared_.end());
     max_id_ = started_ ? std::max(max_id_, next.max_id_) : next.max_id_;
@@ -207,7 +200,7 @@ class Fold {
   }
 
   // Folds what is still held, at the end of the file, and gives the totals.
-  std::vector<Accumulator> Finish() {
+  std::vector<CardRecordT> Finish() {
     run_.FoldInto(run_id_, &totals_, sink_);
     for (auto& [session, answers] : held_) answers.FoldInto(session, &totals_, sink_);
     return std::move(totals_);
@@ -242,7 +235,7 @@ class Fold {
   size_t cards_;
   SessionSink* sink_;
   const std::unordered_set<int64_t>* keyed_;
-  std::vector<Accumulator> totals_;  // of the runs folded
+  std::vector<CardRecordT> totals_;  // of the runs folded
   bool started_ = false;             // a run has begun
   int64_t run_id_ = 0;
   SessionAnswers run_;       // the current run's answers
@@ -306,7 +299,7 @@ constexpr size_t kMaxPartedCards = 8192;
 // cannot be joined exactly.
 bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan,
                  const CardLookup& lookup, size_t cards, SessionSink* sink,
-                 std::vector<Accumulator>* totals, std::unordered_set<int64_t>* reappeared) {
+                 std::vector<CardRecordT>* totals, std::unordered_set<int64_t>* reappeared) {
   std::optional<LockedSink> locked;
   if (sink) locked.emplace(sink);
   SessionSink* shared = sink ? &*locked : nullptr;
@@ -327,16 +320,12 @@ bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan
 // one to report.
 MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLookup& lookup,
                      size_t cards, const std::unordered_set<int64_t>* keyed, SessionSink* sink,
-                     std::vector<Accumulator>* totals, std::unordered_set<int64_t>* reappeared,
+                     std::vector<CardRecordT>* totals, std::unordered_set<int64_t>* reappeared,
                      std::ostream& err) {
   CsvReader reader(fd, block);
   Fold fold(lookup, cards, sink, keyed);
-  bool header = true;
+  reader.Skip();  // the header
   while (reader.Next()) {
-    if (header) {
-      header = false;
-      continue;
-    }
     if (fold.Take(reader.fields())) continue;
     // The file is still read to its end: a CSV fault further on is the one
     // to report.
@@ -360,7 +349,7 @@ MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLo
 // The totals of the cards of `deck`, by place, folded from the answers file
 // open on `fd`.
 MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSink* sink,
-                    const FoldPlan& plan, std::vector<Accumulator>* totals, std::ostream& err) {
+                    const FoldPlan& plan, std::vector<CardRecordT>* totals, std::ostream& err) {
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
@@ -382,10 +371,6 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   std::unordered_set<int64_t> again;
   return FoldInOne(fd, path, plan.block, lookup, deck.size(), &reappeared, sink, totals, &again,
                    err);
-}
-
-Duration Average(const Accumulator& a) {
-  return static_cast<Duration>(a.sum / static_cast<uint64_t>(a.count));
 }
 
 }  // namespace
@@ -418,16 +403,12 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
   MaybeError open_error;
   const int fd = StatisticsOpen(path, err, &open_error);
   if (fd < 0) return {.error = open_error};
-  std::vector<Accumulator> totals;
-  MaybeError error = FoldFile(fd, path, deck, sink, plan, &totals, err);
+  std::vector<CardRecordT> records;
+  MaybeError error = FoldFile(fd, path, deck, sink, plan, &records, err);
   close(fd);
   if (error) return {.error = error};
-  std::vector<CardRecordT> records(deck.size());
-  for (size_t i = 0; i < deck.size(); ++i) {
-    const Accumulator& a = totals[i];
-    records[i] = {.answers = a.answers, .right = a.count,
-                  .avg_right = a.count ? Average(a) : 0, .right_sum = a.sum,
-                  .best = a.best, .worst = a.worst};
+  for (CardRecordT& r : records) {
+    if (r.right > 0) r.avg_right = static_cast<Duration>(r.right_sum / static_cast<uint64_t>(r.right));
   }
   return {.value = std::move(records)};
 }

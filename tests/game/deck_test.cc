@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "tests/game/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -15,15 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qe6::CardRef;
-
-CardRef Card(int64_t id, const std::string& set, const std::string& family) {
-  auto card = std::make_shared<qe6::FlashCardT>();
-  card->Id = id;
-  card->Set = set;
-  card->Family = family;
-  card->Character = set + std::to_string(id);
-  return card;
-}
 
 // Set files in a scratch directory and the records that point at them.
 class DeckTest : public ::testing::Test {

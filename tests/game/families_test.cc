@@ -8,19 +8,11 @@
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "qe6/qe6colours_unix.h"
+#include "tests/game/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
-
-qe6::CardRef Card(int64_t id, const std::string& set, const std::string& family) {
-  auto card = std::make_shared<qe6::FlashCardT>();
-  card->Id = id;
-  card->Set = set;
-  card->Family = family;
-  card->Character = set + std::to_string(id);
-  return card;
-}
 
 TEST(FamiliesTest, NamesInOrderAndCardsLeftOut) {
   // Sets in name order, cards in file order; one name covers both scripts.
