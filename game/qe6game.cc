@@ -64,8 +64,11 @@ Exit Program::StartUp() {
     *world.err << "Couldn't make the required statistics files. Exiting...\n";
     return EXIT_ERR_MAKE_STATS_FILES;
   }
-  // What a save or an append cut short left behind is set right first.
-  qe6::StatisticsRepairFiles(state, *world.err);
+  // The sets are reported in their place below, but known now: a start that
+  // is going to stop at them changes no statistics file. On the way to the
+  // menu, what a save or an append cut short left behind is set right first.
+  FoundSets sets = discover_sets(state);
+  if (sets.ok()) qe6::StatisticsRepairFiles(state, *world.err);
   // A file that cannot be loaded has said so and leaves its map empty.
   for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
                        qe6::STATS_LOAD_TIME_TRIAL}) {
@@ -73,7 +76,7 @@ Exit Program::StartUp() {
   }
 
   (void)settings_from_file(state);  // a damaged file leaves the defaults
-  if (Exit status = setup_set_menus(state, menus, *world.err)) return status;
+  if (Exit status = setup_set_menus(state, std::move(sets), menus, *world.err)) return status;
 
   auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
   menu_handler = std::move(handler);

@@ -11,10 +11,19 @@
 
 namespace qe6game {
 
+FoundSets discover_sets(const qe6::ApplicationStateT& state) {
+  return qe6::SetsLoadAvailable(qe6::PathJoin({state.DataDir, "sets"}));
+}
+
 Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err) {
+  return setup_set_menus(state, discover_sets(state), menus, err);
+}
+
+Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuTree& menus,
+                     std::ostream& err) {
   const std::string sets_dir = qe6::PathJoin({state.DataDir, "sets"});
-  auto [sets, error] = qe6::SetsLoadAvailable(sets_dir);
+  auto& [sets, error] = found;
   if (error) {
     err << "Couldn't load available sets! Do they exist?\n"
         << qe6::Printable(error->message) << "\n";

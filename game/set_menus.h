@@ -10,9 +10,16 @@
 
 namespace qe6game {
 
-// Discovers the sets under <DataDir>/sets and appends their entries, then
-// "back to main", to the menus. Ends the program (EXIT_ERR_SETS_QUERY, with
-// its message on `err`) when discovery fails.
+// The sets under <DataDir>/sets, or why they cannot be had.
+using FoundSets = qe6::Result<std::vector<std::unique_ptr<qe6::SetMetadata>>>;
+FoundSets discover_sets(const qe6::ApplicationStateT& state);
+
+// Appends the entries of the `found` sets, then "back to main", to the
+// menus. Ends the program (EXIT_ERR_SETS_QUERY, with its message on `err`)
+// when discovery failed.
+Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuTree& menus,
+                     std::ostream& err);
+// Discovers the sets and adds their entries, as above.
 Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6text.h"
 
@@ -78,38 +79,57 @@ void UndoUnfinishedSave(const std::string& data_dir, std::ostream& err) {
   if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
 }
 
-// Cuts whatever follows the last line feed off `path`.
-void CutIncompleteRow(const std::string& path, std::ostream& err) {
+// Where the text after the last line feed of the file open on `fd` (of
+// `size` bytes) starts; `size` when there is none, the usual case. -1 when
+// the file cannot be read.
+off_t LastLineStart(int fd, off_t size) {
+  char buf[4096];
+  off_t end = size;
+  while (end > 0) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
+    const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
+    if (n != end - start) return -1;
+    for (ssize_t i = n; i-- > 0;) {
+      if (buf[i] == '\n') return start + i + 1;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+// Whether the bytes of the file open on `fd` from `start` to its end read as
+// one row that `whole` accepts.
+bool IsWholeRow(int fd, off_t start, const std::string& name, const WholeRowCheck& whole) {
+  CsvReader reader(fd, 4096, static_cast<uint64_t>(start));
+  if (!reader.Next() || !whole(name, start == 0, reader.fields())) return false;
+  return !reader.Next() && !reader.error();
+}
+
+// Completes or cuts off whatever follows the last line feed of `name`.
+void RepairLastRow(const std::string& data_dir, const std::string& name,
+                   const WholeRowCheck& whole, std::ostream& err) {
+  const std::string path = PathJoin({data_dir, name});
   int fd = OpenRegular(path, O_RDWR);
   if (fd < 0) return;  // the readers say what is wrong with it
   struct stat st;
-  off_t keep = -1;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) {
-    char buf[4096];
-    off_t end = st.st_size;
-    while (end > 0 && keep < 0) {
-      const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
-      const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
-      if (n != end - start) break;
-      if (end == st.st_size && buf[n - 1] == '\n') break;  // whole, the usual case
-      for (ssize_t i = n; i-- > 0;) {
-        if (buf[i] == '\n') {
-          keep = start + i + 1;
-          break;
-        }
-      }
-      end = start;
-      if (end == 0 && keep < 0) keep = 0;  // not one whole row
-    }
+  const off_t keep = fstat(fd, &st) == 0 ? LastLineStart(fd, st.st_size) : -1;
+  if (keep < 0 || keep == st.st_size) {
+    close(fd);
+    return;
   }
-  if (keep >= 0) {
-    if (CutBack(fd, keep)) {
-      err << "qe6: cut an incomplete last row of " << (st.st_size - keep) << " bytes off "
-          << path << "\n";
+  if (IsWholeRow(fd, keep, name, whole)) {
+    if (pwrite(fd, "\n", 1, st.st_size) == 1 && fsync(fd) == 0) {
+      err << "qe6: added the missing line feed to the last row of " << path << "\n";
     } else {
-      err << "qe6: could not cut the incomplete last row off " << path << ": "
+      err << "qe6: could not add the missing line feed to the last row of " << path << ": "
           << std::strerror(errno) << "\n";
     }
+  } else if (CutBack(fd, keep)) {
+    err << "qe6: cut an incomplete last row of " << (st.st_size - keep) << " bytes off " << path
+        << "\n";
+  } else {
+    err << "qe6: could not cut the incomplete last row off " << path << ": "
+        << std::strerror(errno) << "\n";
   }
   close(fd);
 }
@@ -135,9 +155,9 @@ StatisticsLock::~StatisticsLock() {
 }
 
 void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
-                      std::ostream& err) {
+                      const WholeRowCheck& whole, std::ostream& err) {
   UndoUnfinishedSave(data_dir, err);
-  for (const std::string& name : files) CutIncompleteRow(PathJoin({data_dir, name}), err);
+  for (const std::string& name : files) RepairLastRow(data_dir, name, whole, err);
 }
 
 int64_t StatisticsNewestSessionId(const std::string& path) {

@@ -12,9 +12,11 @@
 #define QE6_QE6SAVE_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qe6/qe6result.h"
@@ -41,13 +43,21 @@ class StatisticsLock {
   int fd_ = -1;
 };
 
+// Whether `fields`, the text after the last line feed of the file `name`
+// read as one CSV row, is a whole row of that file; `header` when it is the
+// file's first row.
+using WholeRowCheck = std::function<bool(const std::string& name, bool header,
+                                         const std::vector<std::string_view>& fields)>;
+
 // Under the lock: undoes a save that its journal shows did not finish, then
-// cuts the incomplete last row (bytes after the last line feed, left by a
-// full disk or a kill between two writes) off each of `files`. Says what it
+// looks at the text after the last line feed of each of `files`. A whole
+// row, as `whole` judges it (a file saved by an editor that adds no final
+// line feed), gets its line feed; anything else is an incomplete row, left
+// by a full disk or a kill between two writes, and is cut off. Says what it
 // changed on `err`; what cannot be repaired is left for the readers to
 // report.
 void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
-                      std::ostream& err);
+                      const WholeRowCheck& whole, std::ostream& err);
 
 // The largest session id in the last rows of the sessions file `path`
 // (rows whose id cannot be read are passed over), or -1.

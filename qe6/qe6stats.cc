@@ -303,11 +303,49 @@ std::vector<std::string> AllFileNames() {
   return names;
 }
 
+// A last row that its file's reader takes as it stands: the file's number of
+// fields, each readable by the file's decoder (or, first in the file, the
+// header itself).
+bool IsWholeRow(const std::string& name, bool header, const RowView& row) {
+  const StatisticsFile* file = nullptr;
+  for (const StatisticsFile& f : ENSURE_FILES) {
+    if (name == f.name) file = &f;
+  }
+  if (file == nullptr || row.size() != file->columns->size()) return false;
+  if (header) return std::equal(row.begin(), row.end(), file->columns->begin());
+  switch (file->selector) {
+    case STATS_LOAD_SESSION: {
+      SessionT session;
+      std::ostream quiet(nullptr);
+      return statistics_session_from_row(session, row, quiet);
+    }
+    case STATS_LOAD_TIME_TRIAL: {
+      TimeTrialT game;
+      return statistics_time_trial_from_row(game, row);
+    }
+    case STATS_LOAD_AFTER_IMAGE: {
+      AfterImageT game;
+      return statistics_after_image_from_row(game, row);
+    }
+    default: {
+      int64_t session, id;
+      bool right;
+      Duration duration;
+      return ParseInt64(row[kResultSession], &session) &&
+             StatisticsReadAnswer(row, &id, &right, &duration);
+    }
+  }
+}
+
+void Repair(const ApplicationStateT& state, std::ostream& err) {
+  StatisticsRepair(state.DataDir, AllFileNames(), IsWholeRow, err);
+}
+
 }  // namespace
 
 void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err) {
   StatisticsLock lock(state.DataDir);
-  if (lock.held()) StatisticsRepair(state.DataDir, AllFileNames(), err);
+  if (lock.held()) Repair(state, err);
 }
 
 std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
@@ -319,7 +357,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
     return SaveFailure{SaveStep::kSession,
                        ErrnoError("lock", PathJoin({state.DataDir, kLockFile}))};
   }
-  StatisticsRepair(state.DataDir, AllFileNames(), err);
+  Repair(state, err);
   const int64_t newest = std::max(
       newest_known, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile})));
   if (newest == std::numeric_limits<int64_t>::max())

@@ -287,6 +287,30 @@ TEST_F(FaultTest, ATornRowIsCutOffBeforeAnythingIsAppended) {
   EXPECT_EQ(answers.rfind(kAnswers + "0.0.1,5,0,kana,1,", 0), 0u) << answers;
 }
 
+TEST_F(FaultTest, AWholeLastRowWithoutItsLineFeedIsKept) {
+  // As an editor that adds no final line feed saves the file.
+  home_.Write(kDir + "results_time_trial.csv", kAnswers.substr(0, kAnswers.size() - 1));
+  const std::string path = home_.data_dir() + "/results_time_trial.csv";
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "qe6: added the missing line feed to the last row of " + path + "\n");
+  EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
+}
+
+TEST_F(FaultTest, AStartThatStopsAtTheSetsRepairsNothing) {
+  home_.Write(kDir + "results_time_trial.csv", kAnswers + "0.0.1,4,1,ka");
+  home_.Write(kDir + "game_time_trial.csv", kGames + "0.0.1,5,1,0,1");
+  home_.Write(kDir + "qe6.journal", "qe6 save journal\nsessions.csv 0\nend\n");
+  fs::remove_all(home_.data_dir() + "/sets");
+  const auto before = Snapshot();
+  RunResult run = Run("");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("Couldn't load available sets! Do they exist?\n", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find("qe6: "), std::string::npos) << run.err;
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(home_.Exists(kDir + "qe6.journal"));
+}
+
 TEST_F(FaultTest, AnUnfinishedSaveIsUndoneAtTheNextStart) {
   // A kill or a power cut between the appends left its journal behind.
   home_.Write(kDir + "qe6.journal", "qe6 save journal\nsessions.csv " +

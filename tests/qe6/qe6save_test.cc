@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "qe6/qe6stats.h"
+#include "qe6/qe6text.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
@@ -21,9 +22,16 @@ class SaveTest : public ::testing::Test {
  protected:
   void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
   std::string Read(const std::string& name) { return scratch_.Read(name); }
+  // Here a whole row is one of two fields whose first is a number.
   std::string Repair(const std::vector<std::string>& files) {
     std::ostringstream err;
-    StatisticsRepair(dir_, files, err);
+    StatisticsRepair(
+        dir_, files,
+        [](const std::string&, bool, const std::vector<std::string_view>& row) {
+          int64_t n;
+          return row.size() == 2 && ParseInt64(row[0], &n);
+        },
+        err);
     return err.str();
   }
 
@@ -31,16 +39,24 @@ class SaveTest : public ::testing::Test {
   const std::string dir_ = scratch_.path();
 };
 
-TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowOnly) {
+TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
+  const std::string completed = "qe6: added the missing line feed to the last row of " + dir_ +
+                                "/a.csv\n";
   struct Case {
     const char* text;
     const char* repaired;
-    int cut;  // bytes; 0: nothing said
+    int cut;  // bytes; 0: nothing cut
+    bool completed;
   } cases[] = {
-      {"h\n1,a\n", "h\n1,a\n", 0},
-      {"", "", 0},
-      {"h\n1,a\n2,b", "h\n1,a\n", 3},
-      {"no line end at all", "", 18},
+      {"h\n1,a\n", "h\n1,a\n", 0, false},
+      {"", "", 0, false},
+      {"h\n1,a\n2,b", "h\n1,a\n2,b\n", 0, true},
+      {"h\n1,a\n2,b\r", "h\n1,a\n2,b\r\n", 0, true},
+      {"h\n1,a\n2", "h\n1,a\n", 1, false},
+      {"h\n1,a\nx,b", "h\n1,a\n", 3, false},
+      {"h\n1,a\n2,b,c", "h\n1,a\n", 5, false},
+      {"h\n1,a\n2,\"b", "h\n1,a\n", 4, false},
+      {"no line end at all", "", 18, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -49,7 +65,7 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowOnly) {
     EXPECT_EQ(Read("a.csv"), c.repaired);
     EXPECT_EQ(said, c.cut ? "qe6: cut an incomplete last row of " + std::to_string(c.cut) +
                                 " bytes off " + dir_ + "/a.csv\n"
-                          : "");
+                          : c.completed ? completed : "");
   }
   // Longer than one read back.
   const std::string rows = std::string(5000, 'x') + "\n";

@@ -286,6 +286,57 @@ TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
   }
 }
 
+// A file saved by an editor that adds no final line feed keeps its last
+// row; a row cut short, or one its file's reader cannot read, is cut off.
+TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
+  struct File {
+    const char* name;
+    std::string whole;     // a row the file's reader reads
+    std::string bad_last;  // the same with its last field unreadable
+  } files[] = {
+      {"sessions.csv",
+       "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET",
+       "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08"},
+      {"game_time_trial.csv", "0.0.1,4,1,0,1", "0.0.1,4,1,0,x"},
+      {"game_after_image.csv", "0.0.1,4,3,5,-200", "0.0.1,4,3,5,-2x"},
+      {"results_time_trial.csv", "0.0.1,4,0,kana,1,1.5s", "0.0.1,4,0,kana,1,1.5q"},
+  };
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  for (const File& file : files) {
+    const std::string before = Read(file.name) + file.whole + "\n";
+    const std::string path = dir_ + "/" + file.name;
+    struct Tail {
+      std::string text;
+      bool kept;
+    } tails[] = {
+        {file.whole, true},
+        {file.whole.substr(0, 9), false},
+        {file.bad_last, false},
+        {"0.0.1,5,\"kana", false},
+    };
+    for (const Tail& tail : tails) {
+      SCOPED_TRACE(path + ": " + tail.text);
+      Write(file.name, before + tail.text);
+      std::ostringstream err;
+      StatisticsRepairFiles(state_, err);
+      if (tail.kept) {
+        EXPECT_EQ(Read(file.name), before + tail.text + "\n");
+        EXPECT_EQ(err.str(), "qe6: added the missing line feed to the last row of " + path + "\n");
+      } else {
+        EXPECT_EQ(Read(file.name), before);
+        EXPECT_EQ(err.str(), "qe6: cut an incomplete last row of " +
+                                 std::to_string(tail.text.size()) + " bytes off " + path + "\n");
+      }
+    }
+    Write(file.name, before);
+  }
+  // A header alone, without its line feed, is whole too.
+  Write("sessions.csv", std::string(kSessionsHeader, sizeof kSessionsHeader - 2));
+  std::ostringstream err;
+  StatisticsRepairFiles(state_, err);
+  EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
+}
+
 TEST_F(StatsTest, EnsureLeavesNothingWhenAHeaderCannotBeWritten) {
   {
     FileSizeLimit limit(20, /*ignore_signal=*/true);  // shorter than any header
