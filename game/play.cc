@@ -31,10 +31,12 @@ void shuffle_deck(qe6::Deck& deck, Random& random) {
   for (size_t i = deck.size(); i-- > 1;) std::swap(deck[i], deck[random.Uniform(i + 1)]);
 }
 
-// Writes before + k + after for k = 5 down to 1, a second apart.
-void count_down(const char* before, const char* after, const World& world) {
+// Writes before + k + " seconds...\r" for k = 5 down to 1, a second apart;
+// the last one says "second", with a blank where the "." of the longer line
+// before it stood.
+void count_down(const char* before, const World& world) {
   for (int k = 5; k >= 1; --k) {
-    *world.out << before << k << after;
+    *world.out << before << k << (k == 1 ? " second... \r" : " seconds...\r");
     world.out->flush();  // the line must show before we sleep
     world.sleeper->Sleep(qe6::kSecond);
   }
@@ -46,7 +48,7 @@ void start_screen(int64_t size, const World& world) {
   std::ostream& out = *world.out;
   clear_screen(out);
   out << "\n0 / " << size << "\n0 / " << size << "\n";
-  count_down(" Starting in ", " seconds...\r", world);
+  count_down(" Starting in ", world);
   clear_screen(out);
   out << "\n";
 }
@@ -145,7 +147,7 @@ void show_verdict(bool right, const qe6::FlashCardT& card, const World& world) {
   out << "\t" << RESULT_FORMAT.at(false) << "いいえ..." << clear
       << "\nValid romaji for ** " << qe6::Printable(card.Character) << " ** :\n";
   for (const std::string& romaji : card.Valid) out << "\t" << qe6::Printable(romaji) << "\n";
-  count_down(" Try another one in ", " seconds...\r", world);
+  count_down(" Try another one in ", world);
   clear_screen(out);
   out << "\n";
 }

@@ -124,7 +124,7 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   for (size_t i = first; i < last.size(); ++i) {
     const AfterImageT& game = last[i];
     const std::optional<DateTime>& start = starts[game.session];
-    table.AddRow({start ? DateTimeText(*start) : "unknown",
+    table.AddRow({start ? ShortDateTimeText(*start) : "unknown",
                   std::to_string(game.score) + " / " + std::to_string(game.max),
                   SignedDurationText(game.delta)});
   }
@@ -136,7 +136,8 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
   out << table.Render() << "Your best score is " << RESULT_FORMAT.at(true) << percent
       << COLOURS.at("CLEAR") << " (" << best->score << " / " << best->max << ").\n"
       << "Your shortest flash time is " << DurationText(MillisecondsDuration(shortest))
-      << ".\nFlash time of the last " << finals.size() << " games, oldest first: "
+      << ".\nFlash time of the last "
+      << (finals.size() == 1 ? "game: " : std::to_string(finals.size()) + " games, oldest first: ")
       << Sparkline(finals) << "\n";
 }
 

@@ -19,7 +19,8 @@ void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
   std::sort(sorted.begin(), sorted.end(),
             [](const auto* a, const auto* b) { return a->avg < b->avg; });
   const auto& c = COLOURS;
-  TextTable table({"character", "avg. time", "best time", "worst time"});
+  TextTable table({"character", "avg. time", "best time", "worst time"},
+                  TextTable::Measure::kCodePoints);
   for (const TimeTrialTotalT* t : sorted) {
     table.AddRow({c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " +
                       Printable(t->character->Character) + " " + c.at("RED_BOLD") + "**" + c.at("CLEAR"),

@@ -125,8 +125,9 @@ void RepairLastRow(const std::string& data_dir, const std::string& name,
           << std::strerror(errno) << "\n";
     }
   } else if (CutBack(fd, keep)) {
-    err << "qe6: cut an incomplete last row of " << (st.st_size - keep) << " bytes off " << path
-        << "\n";
+    const off_t cut = st.st_size - keep;
+    err << "qe6: cut an incomplete last row of " << cut << (cut == 1 ? " byte" : " bytes")
+        << " off " << path << "\n";
   } else {
     err << "qe6: could not cut the incomplete last row off " << path << ": "
         << std::strerror(errno) << "\n";

@@ -18,7 +18,8 @@ std::vector<std::string> SplitLines(const std::string& cell) {
 
 }  // namespace
 
-TextTable::TextTable(std::vector<std::string> headers) {
+TextTable::TextTable(std::vector<std::string> headers, Measure measure)
+    : width_(measure == Measure::kCells ? DisplayWidth : CodePointCount) {
   rows_.push_back(std::move(headers));
 }
 
@@ -35,7 +36,7 @@ std::string TextTable::Render() const {
     for (size_t c = 0; c < columns; ++c) {
       split[r][c] = SplitLines(c < rows_[r].size() ? rows_[r][c] : "");
       for (const std::string& piece : split[r][c])
-        width[c] = std::max(width[c], CodePointCount(piece));
+        width[c] = std::max(width[c], width_(piece));
     }
   }
   std::string out;
@@ -46,7 +47,7 @@ std::string TextTable::Render() const {
       for (size_t c = 0; c < columns; ++c) {
         const std::string piece = l < row[c].size() ? row[c][l] : "";
         out += piece;
-        out.append(width[c] + 2 - CodePointCount(piece), ' ');
+        out.append(width[c] + 2 - width_(piece), ' ');
       }
       out += '\n';
     }

@@ -1,5 +1,7 @@
 #include "qe6/qe6text.h"
 
+#include <utf8proc.h>
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -82,6 +84,28 @@ size_t CodePointCount(std::string_view s) {
   uint32_t r;
   for (size_t i = 0; i < s.size(); i += DecodeRune(s, i, &r)) ++count;
   return count;
+}
+
+size_t DisplayWidth(std::string_view s) {
+  size_t width = 0;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\x1b') {
+      ++i;
+      if (i < s.size() && s[i] == '[') {
+        // Parameters and intermediates, up to the final byte.
+        ++i;
+        while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7E)) ++i;
+      }
+      ++i;
+      continue;
+    }
+    uint32_t rune;
+    const size_t len = DecodeRune(s, i, &rune);
+    i += len;
+    width += rune < 0x80 ? (rune >= 0x20 && rune != 0x7F)
+                         : static_cast<size_t>(utf8proc_charwidth(static_cast<int32_t>(rune)));
+  }
+  return width;
 }
 
 bool ParseInt64(std::string_view s, int64_t* value) {

@@ -23,6 +23,12 @@ bool IsUnicodeSpace(uint32_t rune);
 // Number of code points; every invalid byte counts as one.
 size_t CodePointCount(std::string_view s);
 
+// The cells `s` takes on a terminal: two for East Asian Wide and Fullwidth
+// characters (a kana), none for combining marks, zero-width characters and
+// escape sequences (ESC [ ... final byte, or ESC and one more byte), one for
+// everything else, an invalid byte among it.
+size_t DisplayWidth(std::string_view s);
+
 // `s` as it is safe to print: text from a file or an answer must not be
 // able to drive the terminal, so control characters (C0 but line feed and
 // tab, DEL and C1) and bytes that are not UTF-8 are shown as U+FFFD.

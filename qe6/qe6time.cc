@@ -318,7 +318,10 @@ void LocalDate(const DateTime& t, int64_t* year, int* month, int* day) {
   CivilFromDays(FloorDiv(t.Unix + t.Offset, 86400), year, month, day);
 }
 
-std::string DateTimeText(const DateTime& t) {
+namespace {
+
+// The date and the local time to the minute, and the seconds of that minute.
+std::string DateTimeMinutes(const DateTime& t, int64_t* seconds) {
   const int64_t local = t.Unix + t.Offset;
   const int64_t secs = local - FloorDiv(local, 86400) * 86400;
   int64_t year;
@@ -333,8 +336,22 @@ std::string DateTimeText(const DateTime& t) {
   s += Pad(secs / 3600, 2);
   s += ':';
   s += Pad(secs / 60 % 60, 2);
+  *seconds = secs % 60;
+  return s;
+}
+
+}  // namespace
+
+std::string ShortDateTimeText(const DateTime& t) {
+  int64_t seconds;
+  return DateTimeMinutes(t, &seconds);
+}
+
+std::string DateTimeText(const DateTime& t) {
+  int64_t seconds;
+  std::string s = DateTimeMinutes(t, &seconds);
   s += ':';
-  s += Pad(secs % 60, 2);
+  s += Pad(seconds, 2);
   AppendFraction(&s, static_cast<uint64_t>(t.Nanos), 9);
   s += ' ';
   s += OffsetText(t.Offset);

@@ -64,6 +64,9 @@ bool DurationTextIsValid(std::string_view text);
 bool ReadDuration(std::string_view text, Duration* d);
 
 std::string DateTimeText(const DateTime& t);
+// The date and time of `t` to the minute in its own zone, for people:
+// 2026-03-01 18:07.
+std::string ShortDateTimeText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.
 Result<DateTime> ParseDateTime(std::string_view text);

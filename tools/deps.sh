@@ -1,7 +1,7 @@
 # Sourced by tools/play and tools/test: installs the Debian packages qe6
 # needs to build and test, when they are missing.
 
-QE6_PACKAGES="g++ cmake pkg-config libre2-dev nlohmann-json3-dev libgtest-dev"
+QE6_PACKAGES="g++ cmake pkg-config libre2-dev nlohmann-json3-dev libgtest-dev libutf8proc-dev"
 
 qe6_install_deps() {
   local missing=()

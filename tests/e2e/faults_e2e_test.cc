@@ -99,7 +99,7 @@ TEST_F(FaultTest, EndOfInputAfterAWrongAnswer) {
   const auto before = Snapshot();
   RunResult run = Run("0\n1\nxx\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find(" Try another one in 1 seconds...\r"), std::string::npos);
+  EXPECT_NE(run.out.find(" Try another one in 1 second... \r"), std::string::npos);
   EXPECT_EQ(run.out.find("Session Stats:"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);
 }

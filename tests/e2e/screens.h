@@ -74,10 +74,11 @@ inline const std::string kDefaults =
     "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
     "\"ascii_art\":0,\"enabled_sets\":null}";
 
-// before + k + " seconds...\r" for k = 5 down to 1.
+// before + k + " seconds...\r" for k = 5 down to 2, then before + "1 second... \r".
 inline std::string CountDown(const std::string& before) {
   std::string s;
-  for (int k = 5; k >= 1; --k) s += before + std::to_string(k) + " seconds...\r";
+  for (int k = 5; k >= 2; --k) s += before + std::to_string(k) + " seconds...\r";
+  s += before + "1 second... \r";
   return s;
 }
 

@@ -120,7 +120,7 @@ TEST(TerminalTest, APlayerPlaysTheBundledHiragana) {
   pty.Type(entry[1].str() + "\r");
   ASSERT_FALSE(pty.WaitFor(std::regex("\\* \\d+\\) enable ~ hiragana ~"), &at).empty());
   pty.Type("1\r");
-  ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 seconds"), &at).empty());
+  ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 second\\.\\.\\."), &at).empty());
   for (int i = 0; i < 46; ++i) {
     SCOPED_TRACE(i);
     std::smatch card = pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n"), &at);
@@ -159,7 +159,7 @@ TEST(TerminalTest, DrawingsThatFitTheTerminal) {
     size_t at = 0;
     ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
     pty.Type("0\r1\r");
-    ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 seconds"), &at).empty());
+    ASSERT_FALSE(pty.WaitFor(std::regex("Starting in 1 second\\.\\.\\."), &at).empty());
     std::smatch card = pty.WaitFor(std::regex("[^]*?=qe"), &at);
     ASSERT_FALSE(card.empty()) << pty.screen();
     size_t lines = 0;

@@ -36,7 +36,8 @@ std::string Title(int right, int wrong, int total) {
 
 std::string CountDown(const std::string& before) {
   std::string s;
-  for (int k = 5; k >= 1; --k) s += before + std::to_string(k) + " seconds...\r";
+  for (int k = 5; k >= 2; --k) s += before + std::to_string(k) + " seconds...\r";
+  s += before + "1 second... \r";
   return s;
 }
 

@@ -40,15 +40,12 @@ TEST_F(AfterImageViewTest, NoneOneAndUnreadable) {
   scratch_.Write("game_after_image.csv", kHeader + "0.0.1,4,3,4,-360\n0.0.1,9,x,1,0\n");
   Show();
   const std::string text = out_.str();
-  EXPECT_EQ(text.rfind("played", 0), 0u) << text;
-  EXPECT_NE(text.find("2026-03-01 18:07:00 +0100 CET"), std::string::npos) << text;
-  EXPECT_NE(text.find("3 / 4"), std::string::npos);
-  EXPECT_NE(text.find("-360ms"), std::string::npos);
-  EXPECT_NE(text.find("Your best score is " + RESULT_FORMAT.at(true) + "75%" +
-                      COLOURS.at("CLEAR") + " (3 / 4).\nYour shortest flash time is 640ms.\n"
-                      "Flash time of the last 1 games, oldest first: ▁\n"),
-            std::string::npos)
-      << text;
+  // The start to the minute, in the zone it was played in.
+  EXPECT_EQ(text, "played            score  flash change  \n"
+                  "2026-03-01 18:07  3 / 4  -360ms        \n"
+                  "Your best score is " + RESULT_FORMAT.at(true) + "75%" + COLOURS.at("CLEAR") +
+                  " (3 / 4).\nYour shortest flash time is 640ms.\n"
+                  "Flash time of the last game: ▁\n");
 
   scratch_.Write("game_after_image.csv", kHeader + "0.0.1,\"4\n");
   Show();

@@ -64,7 +64,7 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
     const std::string said = Repair({"a.csv", "missing.csv"});
     EXPECT_EQ(Read("a.csv"), c.repaired);
     EXPECT_EQ(said, c.cut ? "qe6: cut an incomplete last row of " + std::to_string(c.cut) +
-                                " bytes off " + dir_ + "/a.csv\n"
+                                (c.cut == 1 ? " byte" : " bytes") + " off " + dir_ + "/a.csv\n"
                           : c.completed ? completed : "");
   }
   // Longer than one read back.
