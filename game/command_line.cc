@@ -47,14 +47,15 @@ std::string usage_text() {
          "one kana at a time, you type its romaji, and every answer is checked,\n"
          "timed and kept for your statistics. Without an option it starts the game.\n"
          "\n"
-         "Your data lives in ~/.local/share/qe6: the card sets (sets/), the\n"
+         "Your data lives in $XDG_DATA_HOME/qe6, or in ~/.local/share/qe6 when\n"
+         "XDG_DATA_HOME is not set to an absolute path: the card sets (sets/), the\n"
          "settings (settings.json) and the statistics files (*.csv).\n"
          "\n"
          "Options:\n"
          "  -h, --help      show this help and exit\n"
          "  --version       show the version and exit\n"
-         "  --install-sets  copy the card sets that come with qe6 into\n"
-         "                  ~/.local/share/qe6/sets, leaving files that are there\n"
+         "  --install-sets  copy the card sets that come with qe6 into the sets/ of\n"
+         "                  your data directory, leaving files that are there\n"
          "\n"
          "Exit statuses:\n"
          "  0   a game was saved, the input ended, or an option did its work\n"
@@ -68,9 +69,9 @@ std::string usage_text() {
          "See qe6(6) for the game, the files and their formats.\n";
 }
 
-int install_sets(const std::string& bundled, const std::optional<std::string>& home,
+int install_sets(const std::string& bundled, const std::optional<std::string>& data_dir,
                  std::ostream& out, std::ostream& err) {
-  if (!home || home->empty()) {
+  if (!data_dir) {
     err << "qe6: cannot install the sets: HOME is not set\n";
     return 1;
   }
@@ -79,7 +80,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& h
     err << "qe6: cannot install the sets: there are no bundled sets in " << bundled << "\n";
     return 1;
   }
-  const fs::path target = qe6::PathJoin({*home, ".local", "share", "qe6", "sets"});
+  const fs::path target = qe6::PathJoin({*data_dir, "sets"});
   fs::create_directories(target, ec);
   if (ec) {
     err << "qe6: cannot install the sets: cannot make " << target.string() << ": "
@@ -119,8 +120,11 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& h
   }
   std::sort(copied.begin(), copied.end());
   for (const std::string& name : copied) out << "copied " << name << "\n";
-  if (drawings > 0) out << "copied " << drawings << " drawings\n";
-  if (kept > 0) out << "left " << kept << " files that were there already\n";
+  if (drawings > 0) out << "copied " << drawings << (drawings == 1 ? " drawing\n" : " drawings\n");
+  if (kept > 0) {
+    out << "left " << kept
+        << (kept == 1 ? " file that was there already\n" : " files that were there already\n");
+  }
   out << "The sets are in " << target.string()
       << ": start qe6 and switch them on in \"play a game!\".\n";
   return 0;

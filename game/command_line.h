@@ -23,10 +23,11 @@ std::optional<Command> parse_command_line(const std::vector<std::string>& args,
 std::string usage_text();
 
 // Copies the bundled card sets in `bundled` (the set files and their art)
-// into the sets directory of the data directory under `home`, making the
-// directories it needs and never replacing a file that is there. Says what
-// it copied on `out`, or why it could not on `err`. Returns the status.
-int install_sets(const std::string& bundled, const std::optional<std::string>& home,
+// into the sets directory of the data directory `data_dir` (none: there is
+// no home), making the directories it needs and never replacing a file that
+// is there. Says what it copied on `out`, or why it could not on `err`.
+// Returns the status.
+int install_sets(const std::string& bundled, const std::optional<std::string>& data_dir,
                  std::ostream& out, std::ostream& err);
 
 }  // namespace qe6game

@@ -14,6 +14,7 @@
 #include "game/command_line.h"
 #include "game/qe6game.h"
 #include "qe6/qe6colours_unix.h"
+#include "qe6/qe6path.h"
 
 namespace {
 
@@ -39,8 +40,9 @@ int main(int argc, char** argv) {
   // faulted in once, which on a virtual machine is a good part of start-up.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
-  std::optional<std::string> home;
+  std::optional<std::string> home, xdg_data_home;
   if (const char* h = std::getenv("HOME")) home = h;
+  if (const char* x = std::getenv("XDG_DATA_HOME")) xdg_data_home = x;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::optional<qe6game::Command> command =
       qe6game::parse_command_line(args, std::cerr);
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
       std::cout << "qe6 " << qe6::QE_6_VERSION << "\n";
       return 0;
     case qe6game::Command::kInstallSets:
-      return qe6game::install_sets(BundledSetsDir(), home, std::cout, std::cerr);
+      return qe6game::install_sets(BundledSetsDir(), qe6::DataDirectory(home, xdg_data_home),
+                                   std::cout, std::cerr);
     case qe6game::Command::kPlay:
       break;
   }
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   world.random = &random;
   world.signals = &signals;
   world.home = home;
+  world.xdg_data_home = xdg_data_home;
   world.terminal_rows = [] {
     winsize size{};
     if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

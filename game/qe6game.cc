@@ -50,12 +50,14 @@ Exit Program::StartUp() {
   std::ostream& out = *world.out;
   out << "Welcome to\n" << qe6::ASCII << "\n\nversion " << qe6::QE_6_VERSION
       << " by " << kMaker << ".\n";
-  if (!world.home || world.home->empty()) {
+  const std::optional<std::string> data_dir =
+      qe6::DataDirectory(world.home, world.xdg_data_home);
+  if (!data_dir) {
     out << "Couldn't obtain your home directory! Exiting...\n";
     out.flush();
     return EXIT_ERR_HOME_DIR;
   }
-  state.DataDir = qe6::PathJoin({*world.home, ".local", "share", "qe6"});
+  state.DataDir = *data_dir;
   // Only the last level is made; when it exists already, or cannot be made,
   // the statistics files that follow tell.
   (void)mkdir(state.DataDir.c_str(), 0755);

@@ -68,6 +68,7 @@ struct World {
 
   int TerminalRows() const { return terminal_rows ? terminal_rows() : 0; }
   std::optional<std::string> home;  // HOME; absent when unset
+  std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
 };
 
 }  // namespace qe6game

@@ -142,6 +142,14 @@ MaybeError CreateFileWithContent(const std::string& path, std::string_view conte
   return std::nullopt;
 }
 
+std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
+                                         const std::optional<std::string>& xdg_data_home) {
+  if (xdg_data_home && !xdg_data_home->empty() && (*xdg_data_home)[0] == '/')
+    return PathJoin({*xdg_data_home, "qe6"});
+  if (home && !home->empty()) return PathJoin({*home, ".local", "share", "qe6"});
+  return std::nullopt;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
   std::string refusal;
   int fd = OpenRegular(path, O_RDONLY, &refusal);

@@ -20,6 +20,12 @@ std::string PathClean(std::string_view path);
 // Joins the non-empty parts with "/" and cleans the result.
 std::string PathJoin(std::initializer_list<std::string_view> parts);
 
+// Where qe6 keeps its data: $XDG_DATA_HOME/qe6 when XDG_DATA_HOME is an
+// absolute path (unset, empty or relative, it is ignored, as the base
+// directory convention says), else ~/.local/share/qe6. None without either.
+std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
+                                         const std::optional<std::string>& xdg_data_home);
+
 // Reads a whole file of at most `max_bytes` (a longer one, or one that never
 // ends, such as a device, is an error).
 inline constexpr size_t kMaxFileBytes = 64 << 20;

@@ -108,6 +108,35 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
       << run.err;
 }
 
+// An absolute XDG_DATA_HOME holds the data directory; a relative or empty
+// one is ignored.
+TEST_F(InstalledTest, XdgDataHome) {
+  ScratchDir xdg;
+  Invocation how;
+  how.args = {"--install-sets"};
+  how.binary = binary_;
+  how.env = {"XDG_DATA_HOME=" + xdg.path()};
+  RunResult run = RunQe6(home_.path().c_str(), "", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("The sets are in " + xdg.path() + "/qe6/sets: "), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(sets_));
+  how.args = {};
+  RunResult play = RunQe6(home_.path().c_str(), "0\n", how);
+  EXPECT_EQ(play.status, 0);
+  EXPECT_NE(play.out.find("enable ~ hiragana ~"), std::string::npos);
+  EXPECT_TRUE(fs::exists(xdg.path() + "/qe6/sessions.csv"));
+
+  for (const char* ignored : {"XDG_DATA_HOME=", "XDG_DATA_HOME=relative"}) {
+    SCOPED_TRACE(ignored);
+    how.args = {"--install-sets"};
+    how.env = {ignored};
+    run = RunQe6(home_.path().c_str(), "", how);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("The sets are in " + sets_ + ": "), std::string::npos) << run.out;
+  }
+}
+
 TEST(NoColorTest, SameScreensWithoutColours) {
   TempHome home;
   home.Write(".local/share/qe6/sets/kana.json",

@@ -28,6 +28,26 @@ TEST(PathTest, CleanAndJoin) {
   EXPECT_EQ(PathJoin({"/d", ".."}), "/");
 }
 
+TEST(PathTest, DataDirectoryFollowsAnAbsoluteXdgDataHome) {
+  using Opt = std::optional<std::string>;
+  struct Case {
+    Opt home, xdg, dir;
+  } cases[] = {
+      {"/h", std::nullopt, "/h/.local/share/qe6"},
+      {"/h", "/x/data/", "/x/data/qe6"},
+      {"/h", "", "/h/.local/share/qe6"},
+      {"/h", "data", "/h/.local/share/qe6"},
+      {"/h", "./data", "/h/.local/share/qe6"},
+      {std::nullopt, "/x", "/x/qe6"},
+      {std::nullopt, "x", std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home.value_or("(unset)") + " " + c.xdg.value_or("(unset)"));
+    EXPECT_EQ(DataDirectory(c.home, c.xdg), c.dir);
+  }
+}
+
 TEST(PathTest, ReadWholeFileReportsMissingFile) {
   auto [text, err] = ReadWholeFile("/nonexistent/qe6/file");
   ASSERT_TRUE(err);
