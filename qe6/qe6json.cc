@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "qe6/qe6text.h"
 
@@ -20,6 +22,73 @@ JsonEvent Ev(JsonEvent::Kind kind, std::string text) {
   JsonEvent e = Ev(kind);
   e.text = std::move(text);
   return e;
+}
+
+// The name of a token of the reader's messages, in plain words.
+std::string TokenName(std::string_view token) {
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"end of input", "the end of the text"},
+      {"'[', '{', or a literal", "a value"},
+      {"string literal", "a text in quotes"},
+      {"number literal", "a number"},
+      {"true literal", "true"},
+      {"false literal", "false"},
+      {"null literal", "null"},
+  };
+  for (const auto& [from, to] : kNames) {
+    if (token == from) return std::string(to);
+  }
+  return std::string(token);  // ':', '}' and the like say what they are
+}
+
+// The reader's message without its internals: "[json.exception.parse_error
+// .101] parse error at line 1, column 8: syntax error while parsing value -
+// unexpected end of input; expected '[', '{', or a literal" becomes "not
+// valid JSON at line 1, column 8: found the end of the text; expected a
+// value".
+std::string PlainMessage(std::string_view what) {
+  if (what.substr(0, 16) == "[json.exception.") {
+    const size_t close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  constexpr std::string_view kAt = "parse error at ";
+  if (what.substr(0, kAt.size()) != kAt) return std::string(what);
+  what.remove_prefix(kAt.size());
+  const size_t colon = what.find(": ");
+  if (colon == std::string_view::npos) return "not valid JSON at " + std::string(what);
+  std::string text = "not valid JSON at " + std::string(what.substr(0, colon)) + ": ";
+  std::string_view detail = what.substr(colon + 2);
+  if (const size_t dash = detail.find(" - ");
+      detail.substr(0, 13) == "syntax error " && dash != std::string_view::npos)
+    detail.remove_prefix(dash + 3);
+  // The parts: "unexpected X", "expected Y", "last read: 'Z'", or the
+  // lexer's own words ("invalid literal", "invalid string: ...").
+  std::string found, expected, read, lexer;
+  while (!detail.empty()) {
+    const size_t end = detail.find("; ");
+    const std::string_view part = detail.substr(0, end);
+    detail.remove_prefix(end == std::string_view::npos ? detail.size() : end + 2);
+    if (part.substr(0, 11) == "unexpected ") {
+      found = TokenName(part.substr(11));
+    } else if (part.substr(0, 9) == "expected ") {
+      expected = TokenName(part.substr(9));
+    } else if (part.substr(0, 11) == "last read: ") {
+      read = std::string(part.substr(11));
+    } else {
+      lexer = std::string(part);
+    }
+  }
+  constexpr std::string_view kBadString = "invalid string: ";
+  if (found.empty() && lexer == "invalid literal") {
+    found = read + ", which is not a JSON value";
+  } else if (found.empty() && lexer.rfind(kBadString, 0) == 0) {
+    found = "a bad text in quotes, " + read + ": " + lexer.substr(kBadString.size());
+  } else if (found.empty()) {
+    found = lexer + (read.empty() ? "" : ", " + read);
+  }
+  text += "found " + found;
+  if (!expected.empty()) text += "; expected " + expected;
+  return text;
 }
 
 // Hands the reader's events on; stops at the first syntax error.
@@ -61,7 +130,7 @@ class EventAdapter {
   bool end_array() { return Add(Ev(JsonEvent::kEndArray)); }
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception& ex) {
-    message_ = ex.what();
+    message_ = PlainMessage(ex.what());
     return false;
   }
 
@@ -95,7 +164,7 @@ MaybeError JsonParse(std::string_view text, JsonHandler* handler) {
   try {
     ok = nlohmann::json::sax_parse(text, &adapter);
   } catch (const std::exception& e) {  // the reader's own limits
-    return Error{e.what()};
+    return Error{PlainMessage(e.what())};
   }
   if (!ok) return Error{adapter.message().empty() ? "invalid JSON" : adapter.message()};
   return std::nullopt;

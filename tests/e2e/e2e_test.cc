@@ -38,7 +38,7 @@ TEST(StartUpTest, NoHomeDirectory) {
 }
 
 TEST(StartUpTest, SetsCannotBeDiscovered) {
-  const std::string kParse = "[json.exception.parse_error.101] parse error at line 1, column ";
+  const std::string kParse = "not valid JSON at line 1, column ";
   struct Case {
     const char* name;
     const char* file;  // nullptr: no sets directory
@@ -47,15 +47,11 @@ TEST(StartUpTest, SetsCannotBeDiscovered) {
   } cases[] = {
       {"missing directory", nullptr, "", ": No such file or directory"},
       {"malformed file", "bad.json", "{\"a\": [",
-       "/bad.json: " + kParse +
-           "8: syntax error while parsing value - unexpected end of input; expected '[', '{', "
-           "or a literal"},
+       "/bad.json: " + kParse + "8: found the end of the text; expected a value"},
       {"wrong type", "bad.json", "{\"a\": [{\"valid\": \"ka\"}]}",
        "/bad.json: cannot read a JSON string as valid in card 0 of set \"a\""},
       {"empty file", "bad.json", "",
-       "/bad.json: " + kParse +
-           "1: syntax error while parsing value - unexpected end of input; expected '[', '{', "
-           "or a literal"},
+       "/bad.json: " + kParse + "1: found the end of the text; expected a value"},
       {"a NUL after the object", "bad.json", std::string("{\"a\": []}\0{", 11),
        "/bad.json: invalid JSON: a NUL byte at offset 9"},
       {"directory named like a set file", "dir.json/x", "", "/dir.json: Is a directory"},

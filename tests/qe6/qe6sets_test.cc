@@ -60,17 +60,22 @@ TEST(SetsDecodeTest, LaterDuplicateSetWins) {
 }
 
 TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
-  const std::string kParse = "[json.exception.parse_error.101] parse error at line 1, column ";
+  // Where the text is not JSON, the message says where and what, in plain words.
+  const std::string kParse = "not valid JSON at line 1, column ";
   struct Case {
     std::string text;
     std::string message;
   } cases[] = {
       {"",
-       kParse + "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+       kParse + "1: found the end of the text; expected a value"},
       {"{",
-       kParse + "2: syntax error while parsing object key - unexpected end of input; expected string literal"},
+       kParse + "2: found the end of the text; expected a text in quotes"},
       {"{} x",
-       kParse + "4: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input"},
+       kParse + "4: found '{} x', which is not a JSON value; expected the end of the text"},
+      {"{\"a\" 1}", kParse + "6: found a number; expected ':'"},
+      {"{\"a\": \"x\ny\"}",
+       "not valid JSON at line 2, column 0: found a bad text in quotes, '\"x<U+000A>': control "
+       "character U+000A (LF) must be escaped to \\u000A or \\n"},
       {"[]",
        "cannot read a JSON array as a map of card sets"},
       {"\"sets\"",
@@ -110,12 +115,11 @@ TEST(SetsDecodeTest, WrongTypesFailTheWholeFile) {
       {R"({"a": [{"DisplayArt": {"AvailableArt": {"1": 2}}}]})",
        "cannot read a JSON number as art in card 0 of set \"a\""},
       {"{\"a\": [{\"character\": \"\xff\"}]}",
-       kParse + "23: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff'"},
+       kParse + "23: found a bad text in quotes, '\"\xff': ill-formed UTF-8 byte"},
       // The file is JSON before its cards mean anything: a syntax error
       // further on is the one told, and a NUL does not end the text.
       {R"({"a": [null, {"character": 1}], "b": [})",
-       kParse + "39: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
-                "literal"},
+       kParse + "39: found '}'; expected a value"},
       {std::string("{\"a\": []}\0{", 11), "invalid JSON: a NUL byte at offset 9"},
   };
   for (const Case& c : cases) {
