@@ -72,9 +72,11 @@ Exit Program::StartUp() {
   FoundSets sets = discover_sets(state);
   if (sets.ok()) qe6::StatisticsRepairFiles(state, *world.err);
   // A file that cannot be loaded has said so and leaves its map empty.
+  qe6::StreakRequest streak;
+  streak.today = qe6::LocalDay(world.clock->Now());
   for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
                        qe6::STATS_LOAD_TIME_TRIAL}) {
-    (void)qe6::StatisticsFromFile(state, load, 10, *world.out, *world.err);
+    (void)qe6::StatisticsFromFile(state, load, 10, &streak, *world.out, *world.err);
   }
 
   (void)settings_from_file(state);  // a damaged file leaves the defaults
@@ -86,6 +88,8 @@ Exit Program::StartUp() {
   (void)menu_handler->RegisterMenu(&menus.MENU_MAIN);  // ids are distinct
 
   PrintLastSessionSummary();
+  if (last_session_id != -1 && streak.result.any)
+    *world.out << qe6::DayStreakText(streak.result) << "\n";
   restore_set_marks(menus, *menu_handler, state.Settings);
   restore_option_marks(*menu_handler, state.Settings);
   return std::nullopt;

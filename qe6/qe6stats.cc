@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6save.h"
+#include "qe6/qe6streak.h"
 #include "qe6/qe6text.h"
 
 namespace qe6 {
@@ -201,9 +203,46 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
   return std::nullopt;
 }
 
+namespace {
+
+// The day streak at the end of the sessions file open on `fd`, read back a
+// span of rows at a time from the starts of the spans in `marks`, newest
+// first, until older rows can no longer change it.
+DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks, int64_t today) {
+  DayStreakCounter counter(today);
+  uint64_t stop = std::numeric_limits<uint64_t>::max();  // where the later span starts
+  for (size_t k = marks.size(); k-- > 0; stop = marks[k]) {
+    CsvReader reader(fd, 1 << 15, marks[k]);
+    std::optional<int64_t> oldest;
+    while (reader.Next() && reader.row_offset() < stop) {
+      const RowView& row = reader.fields();
+      if (row.size() != kSessionColumns) continue;
+      auto [start, error] = ParseDateTime(row[kSessionStart]);
+      if (error) continue;
+      const int64_t day = LocalDay(start);
+      counter.Add(day);
+      oldest = std::min(oldest.value_or(day), day);
+    }
+    if (oldest && counter.SettledBefore(*oldest + 1)) break;
+  }
+  return counter.Result();
+}
+
+// A span of this many rows of the sessions file is read back at a time for
+// the day streak: a few days of games.
+constexpr uint64_t kStreakSpan = 64;
+
+}  // namespace
+
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               std::ostream& out, std::ostream& err) {
+  return StatisticsFromFile(state, load, limit, nullptr, out, err);
+}
+
+MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
+                              StreakRequest* streak, std::ostream& out, std::ostream& err) {
   const StatisticsFile* file = StatisticsFileOf(load);
+  if (load != STATS_LOAD_SESSION) streak = nullptr;
   if (file == nullptr || load == STATS_FILE_RESULTS) return std::nullopt;
   const std::string path = PathJoin({state.DataDir, file->name});
   MaybeError open_error;
@@ -214,10 +253,12 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // end the file, are read again and kept.
   std::vector<uint64_t> starts;  // a ring of the newest rows' starts
   size_t oldest = 0;             // where the ring is written next
+  std::vector<uint64_t> spans;   // for the streak: every kStreakSpan-th row's start
   {
     CsvReader reader(fd);
     reader.Skip();  // the header
-    while (reader.Skip()) {
+    for (uint64_t rows = 0; reader.Skip(); ++rows) {
+      if (streak && rows % kStreakSpan == 0) spans.push_back(reader.row_offset());
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
         starts.push_back(reader.row_offset());
@@ -238,6 +279,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     CsvReader tail(fd, CsvReader::kDefaultBlock, starts[oldest]);
     while (tail.Next()) window.push_back(tail.Row());
   }
+  if (streak) streak->result = ReadDayStreak(fd, spans, streak->today);
   close(fd);
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {

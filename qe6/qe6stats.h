@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qe6/qe6result.h"
+#include "qe6/qe6streak.h"
 #include "qe6/qe6types.h"
 
 namespace qe6 {
@@ -124,6 +125,19 @@ MaybeError StatisticsForEachRow(const std::string& path, std::ostream& err,
 // the session decoder's to `out`.
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               std::ostream& out, std::ostream& err);
+
+// The day streak (qe6streak.h) as of the local day `today`, which loading the
+// sessions file gives: its pass over the file keeps where every span of a
+// few rows starts, and the streak reads back only the spans at the end that
+// it covers.
+struct StreakRequest {
+  int64_t today = 0;
+  DayStreak result;
+};
+// StatisticsFromFile that also fills `*streak` (when not null) from the
+// sessions file.
+MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
+                              StreakRequest* streak, std::ostream& out, std::ostream& err);
 
 // The row of the state's current Session, TimeTrial or AfterImage as CSV
 // text; "" for another selector.

@@ -314,8 +314,10 @@ bool ReadDuration(std::string_view text, Duration* d) {
   return true;
 }
 
+int64_t LocalDay(const DateTime& t) { return FloorDiv(t.Unix + t.Offset, 86400); }
+
 void LocalDate(const DateTime& t, int64_t* year, int* month, int* day) {
-  CivilFromDays(FloorDiv(t.Unix + t.Offset, 86400), year, month, day);
+  CivilFromDays(LocalDay(t), year, month, day);
 }
 
 namespace {

@@ -49,6 +49,8 @@ DateTime LocalDateTime(int64_t unix, int32_t nanos);
 // The proleptic Gregorian date of `t` in its own zone, as its date-time
 // text writes it; exact for every year a 64-bit count of seconds can hold.
 void LocalDate(const DateTime& t, int64_t* year, int* month, int* day);
+// The same date as a count of days since 1970-01-01.
+int64_t LocalDay(const DateTime& t);
 
 std::string DurationText(Duration d);
 // Reads an optional sign and one or more number-unit pairs (ns, us, µs, μs,

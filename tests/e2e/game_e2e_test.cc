@@ -77,11 +77,15 @@ TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
   ASSERT_TRUE(std::regex_match(answers[1], m, std::regex("0\\.0\\.1,0,0,kana,1,(.+)")));
   EXPECT_FALSE(qe6::ParseDuration(m[1].str()).error);
 
-  // The next start shows the session, and the next game would be number 1.
+  // The next start shows the session and the streak it began (unless the
+  // day changed in between), and the next game would be number 1.
   RunResult next = RunQe6(home_.path().c_str(), "");
+  const bool same_day = qe6::LocalDay(start.value) == qe6::LocalDay(qe6::SystemClock().Now());
   EXPECT_EQ(MaskDurations(next.out),
             Welcome() + "Your last session was at " + qe6::DateTimeText(start.value) + " with id 0.\nYou played time trial!\n"
                 "The score was \033[38;5;46;1m1" + kReset + " / 1, and it took you <d>.\n" +
+                (same_day ? "Day streak: 1 (1 game today).\n"
+                          : "Day streak: 1 (no game yet today: play one to keep it).\n") +
                 kMainMenu + "\n");
 }
 

@@ -1,0 +1,53 @@
+// The day streak: on how many days in a row, up to today or yesterday, at
+// least one game was saved. A game's day is the local date of its session's
+// start in the zone recorded with it; today is the local date of the clock.
+
+#ifndef QE6_QE6STREAK_H_
+#define QE6_QE6STREAK_H_
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "qe6/qe6time.h"
+
+namespace qe6 {
+
+struct DayStreak {
+  bool any = false;          // a game was ever saved
+  int64_t days = 0;          // the streak that ends today or yesterday; 0: none
+  int64_t games_today = 0;
+  int64_t last_days = 0;     // without one: the length of the last streak
+  int64_t last_day = 0;      // and its last day
+};
+
+// Takes the days of the games newest first, as the sessions file holds them
+// from its end backwards, and says when older ones can no longer change the
+// streak: the file only grows, so its rows are in the order they were saved.
+class DayStreakCounter {
+ public:
+  explicit DayStreakCounter(int64_t today) : today_(today) {}
+
+  void Add(int64_t day);
+  // Whether a game on a day before `day` cannot change the result: the
+  // streak already ended later than that.
+  bool SettledBefore(int64_t day) const;
+  DayStreak Result() const;
+
+ private:
+  // The first day of the run of days with games that ends at `last`.
+  int64_t RunStart(int64_t last) const;
+  // The day the streak to report ends on: today, yesterday, else the newest.
+  int64_t End() const;
+
+  const int64_t today_;
+  std::set<int64_t> days_;
+  int64_t games_today_ = 0;
+};
+
+// One line for start-up: "Day streak: 5 (2 games today)." and the like.
+std::string DayStreakText(const DayStreak& streak);
+
+}  // namespace qe6
+
+#endif  // QE6_QE6STREAK_H_

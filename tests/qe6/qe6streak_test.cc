@@ -1,0 +1,100 @@
+#include "qe6/qe6streak.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qe6/qe6stats.h"
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+const char kHeader[] =
+    "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+    "session_end\n";
+
+// The day streak as start-up reads it, from a sessions file of these starts.
+class StreakTest : public ::testing::Test {
+ protected:
+  StreakTest() { state_.DataDir = scratch_.path(); }
+
+  DayStreak Streak(const std::vector<std::string>& starts, const char* today) {
+    std::string text = kHeader;
+    int id = 0;
+    for (const std::string& start : starts)
+      text += "0.0.1," + std::to_string(id++) + ",0,0,0," + start + "," + start + "\n";
+    scratch_.Write("sessions.csv", text);
+    StreakRequest request;
+    request.today = LocalDay(ParseDateTime(today).value);
+    std::ostringstream out, err;
+    EXPECT_FALSE(StatisticsFromFile(state_, STATS_LOAD_SESSION, 10, &request, out, err));
+    return request.result;
+  }
+
+  ScratchDir scratch_;
+  ApplicationStateT state_;
+};
+
+TEST_F(StreakTest, DaysInTheirOwnZones) {
+  const char kToday[] = "2026-12-17 12:00:00 +0000 UTC";
+  struct Case {
+    const char* name;
+    std::vector<std::string> starts;
+    std::string line;  // empty: no game at all
+  } cases[] = {
+      {"ending today",
+       {"2026-12-15 08:00:00 +0000 UTC", "2026-12-16 08:00:00 +0000 UTC",
+        "2026-12-17 08:00:00 +0000 UTC", "2026-12-17 09:00:00 +0000 UTC"},
+       "Day streak: 3 (2 games today)."},
+      {"ending yesterday",
+       {"2026-12-15 08:00:00 +0000 UTC", "2026-12-16 08:00:00 +0000 UTC"},
+       "Day streak: 2 (no game yet today: play one to keep it)."},
+      {"broken",
+       {"2026-12-10 08:00:00 +0000 UTC", "2026-12-11 08:00:00 +0000 UTC",
+        "2026-12-14 08:00:00 +0000 UTC"},
+       "Your last day streak, 1 day, ended on 2026-12-14: a game today starts a new one."},
+      // 04:30 UTC on the 17th, but the 16th where it was played; and 15:30
+      // UTC on the 16th, but the 17th in Tokyo.
+      {"zones across midnight",
+       {"2026-12-16 23:30:00 -0500 EST", "2026-12-17 00:30:00 +0900 JST"},
+       "Day streak: 2 (1 game today)."},
+      {"out of order, and an unreadable start",
+       {"2026-12-16 08:00:00 +0000 UTC", "2026-12-13 08:00:00 +0000 UTC", "not a date",
+        "2026-12-17 08:00:00 +0000 UTC"},
+       "Day streak: 2 (1 game today)."},
+      {"none", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DayStreak streak = Streak(c.starts, kToday);
+    EXPECT_EQ(streak.any, !c.line.empty());
+    if (streak.any) {
+      EXPECT_EQ(DayStreakText(streak), c.line);
+    }
+  }
+}
+
+// A long history is read back only as far as the streak goes, across many
+// spans of rows; the games before its gap do not count.
+TEST_F(StreakTest, ALongStreak) {
+  std::vector<std::string> starts;
+  DateTime t = ParseDateTime("2025-01-01 08:00:00 +0100 CET").value;
+  for (int day = 0; day < 700; ++day) {
+    if (day == 199) continue;  // the gap
+    for (int game = 0; game < 3; ++game) {
+      DateTime start = t;
+      start.Unix += day * 86400 + game * 3600;
+      starts.push_back(DateTimeText(start));
+    }
+  }
+  // The last day played is 2026-12-01.
+  const DayStreak streak = Streak(starts, "2026-12-01 23:00:00 +0100 CET");
+  EXPECT_EQ(streak.days, 500);
+  EXPECT_EQ(streak.games_today, 3);
+  EXPECT_EQ(DayStreakText(Streak(starts, "2026-12-05 10:00:00 +0100 CET")),
+            "Your last day streak, 500 days, ended on 2026-12-01: a game today starts a new one.");
+}
+
+}  // namespace
+}  // namespace qe6
