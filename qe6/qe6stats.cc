@@ -205,32 +205,71 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
 
 namespace {
 
-// The day streak at the end of the sessions file open on `fd`, read back a
-// span of rows at a time from the starts of the spans in `marks`, newest
-// first, until older rows can no longer change it.
-DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks, int64_t today) {
+// The day of a session row's start; none when it cannot be read.
+std::optional<int64_t> SessionDay(const RowView& row) {
+  if (row.size() != kSessionColumns) return std::nullopt;
+  auto [start, error] = ParseDateTime(row[kSessionStart]);
+  if (error) return std::nullopt;
+  return LocalDay(start);
+}
+
+// The day streak at the end of the sessions file open on `fd`, whose last
+// rows are `newest`: read back a span of rows at a time from the starts of
+// the spans in `marks`, newest first, until older rows can no longer change
+// it.
+DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks, const std::vector<Row>& newest,
+                        int64_t today) {
   DayStreakCounter counter(today);
+  // The newest game alone tells a streak that has ended, as it has on most
+  // starts of a history played every day until some time ago: nothing is
+  // read back then.
+  for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
+    const std::optional<int64_t> day = SessionDay(ViewOf(*it));
+    if (!day) continue;
+    if (*day < today - 1) {
+      counter.Add(*day);
+      return counter.Result();
+    }
+    break;
+  }
   uint64_t stop = std::numeric_limits<uint64_t>::max();  // where the later span starts
   for (size_t k = marks.size(); k-- > 0; stop = marks[k]) {
     CsvReader reader(fd, 1 << 15, marks[k]);
     std::optional<int64_t> oldest;
     while (reader.Next() && reader.row_offset() < stop) {
-      const RowView& row = reader.fields();
-      if (row.size() != kSessionColumns) continue;
-      auto [start, error] = ParseDateTime(row[kSessionStart]);
-      if (error) continue;
-      const int64_t day = LocalDay(start);
-      counter.Add(day);
-      oldest = std::min(oldest.value_or(day), day);
+      const std::optional<int64_t> day = SessionDay(reader.fields());
+      if (!day) continue;
+      counter.Add(*day);
+      oldest = std::min(oldest.value_or(*day), *day);
     }
     if (oldest && counter.SettledBefore(*oldest + 1)) break;
   }
   return counter.Result();
 }
 
-// A span of this many rows of the sessions file is read back at a time for
-// the day streak: a few days of games.
-constexpr uint64_t kStreakSpan = 64;
+// Where spans of rows of the sessions file start, for the day streak to read
+// back from. A span is marked each time the ring of the newest rows' starts
+// comes round, which costs the pass over the file nothing per row; past
+// kMaxMarks marks every other one is dropped and marks come half as often,
+// so a span holds a few days of games and the marks stay few.
+class SpanMarks {
+ public:
+  void Mark(uint64_t offset) {
+    if (seen_++ % stride_ != 0) return;
+    marks_.push_back(offset);
+    if (marks_.size() < kMaxMarks) return;
+    for (size_t i = 0; i < marks_.size() / 2; ++i) marks_[i] = marks_[2 * i];
+    marks_.resize(marks_.size() / 2);
+    stride_ *= 2;
+  }
+  const std::vector<uint64_t>& marks() const { return marks_; }
+
+ private:
+  static constexpr size_t kMaxMarks = 4096;
+  std::vector<uint64_t> marks_;
+  uint64_t seen_ = 0;
+  uint64_t stride_ = 1;
+};
 
 }  // namespace
 
@@ -253,18 +292,21 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // end the file, are read again and kept.
   std::vector<uint64_t> starts;  // a ring of the newest rows' starts
   size_t oldest = 0;             // where the ring is written next
-  std::vector<uint64_t> spans;   // for the streak: every kStreakSpan-th row's start
+  SpanMarks spans;                // for the streak, which needs a ring
   {
     CsvReader reader(fd);
     reader.Skip();  // the header
-    for (uint64_t rows = 0; reader.Skip(); ++rows) {
-      if (streak && rows % kStreakSpan == 0) spans.push_back(reader.row_offset());
+    while (reader.Skip()) {
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
+        if (streak && starts.empty()) spans.Mark(reader.row_offset());
         starts.push_back(reader.row_offset());
       } else {
         starts[oldest] = reader.row_offset();
-        if (++oldest == starts.size()) oldest = 0;
+        if (++oldest == starts.size()) {
+          oldest = 0;
+          if (streak) spans.Mark(reader.row_offset());
+        }
       }
     }
     if (reader.error()) {
@@ -279,7 +321,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     CsvReader tail(fd, CsvReader::kDefaultBlock, starts[oldest]);
     while (tail.Next()) window.push_back(tail.Row());
   }
-  if (streak) streak->result = ReadDayStreak(fd, spans, streak->today);
+  if (streak) streak->result = ReadDayStreak(fd, spans.marks(), window, streak->today);
   close(fd);
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {

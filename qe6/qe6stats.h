@@ -127,15 +127,15 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
                               std::ostream& out, std::ostream& err);
 
 // The day streak (qe6streak.h) as of the local day `today`, which loading the
-// sessions file gives: its pass over the file keeps where every span of a
-// few rows starts, and the streak reads back only the spans at the end that
-// it covers.
+// sessions file gives: its pass over the file marks where spans of a few
+// days of rows start, and the streak reads back only the newest spans that
+// it covers (none when the newest game is older than yesterday).
 struct StreakRequest {
   int64_t today = 0;
   DayStreak result;
 };
 // StatisticsFromFile that also fills `*streak` (when not null) from the
-// sessions file.
+// sessions file; `limit` must be above 0 for it.
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               StreakRequest* streak, std::ostream& out, std::ostream& err);
 

@@ -5,8 +5,6 @@
 namespace qe6 {
 namespace {
 
-std::string Days(int64_t n) { return std::to_string(n) + (n == 1 ? " day" : " days"); }
-
 std::string DateOfDay(int64_t day) {
   DateTime t;
   t.Unix = day * 86400;
@@ -21,10 +19,10 @@ void DayStreakCounter::Add(int64_t day) {
   if (day == today_) ++games_today_;
 }
 
-int64_t DayStreakCounter::End() const {
+std::optional<int64_t> DayStreakCounter::End() const {
   if (days_.count(today_)) return today_;
   if (days_.count(today_ - 1)) return today_ - 1;
-  return *days_.rbegin();
+  return std::nullopt;
 }
 
 int64_t DayStreakCounter::RunStart(int64_t last) const {
@@ -34,7 +32,9 @@ int64_t DayStreakCounter::RunStart(int64_t last) const {
 }
 
 bool DayStreakCounter::SettledBefore(int64_t day) const {
-  return !days_.empty() && day <= RunStart(End()) - 1;
+  if (days_.empty()) return false;
+  const std::optional<int64_t> end = End();
+  return !end || day <= RunStart(*end) - 1;
 }
 
 DayStreak DayStreakCounter::Result() const {
@@ -42,21 +42,15 @@ DayStreak DayStreakCounter::Result() const {
   if (days_.empty()) return streak;
   streak.any = true;
   streak.games_today = games_today_;
-  const int64_t end = End();
-  const int64_t length = end - RunStart(end) + 1;
-  if (end >= today_ - 1) {
-    streak.days = length;
-  } else {
-    streak.last_days = length;
-    streak.last_day = end;
-  }
+  streak.last_day = *days_.rbegin();
+  if (const std::optional<int64_t> end = End()) streak.days = *end - RunStart(*end) + 1;
   return streak;
 }
 
 std::string DayStreakText(const DayStreak& streak) {
   if (streak.days == 0) {
-    return "Your last day streak, " + Days(streak.last_days) + ", ended on " +
-           DateOfDay(streak.last_day) + ": a game today starts a new one.";
+    return "Your day streak ended after " + DateOfDay(streak.last_day) +
+           ": a game today starts a new one.";
   }
   const std::string today =
       streak.games_today == 0 ? "no game yet today: play one to keep it"

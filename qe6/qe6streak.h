@@ -6,6 +6,7 @@
 #define QE6_QE6STREAK_H_
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,16 +15,17 @@
 namespace qe6 {
 
 struct DayStreak {
-  bool any = false;          // a game was ever saved
-  int64_t days = 0;          // the streak that ends today or yesterday; 0: none
+  bool any = false;       // a game was ever saved
+  int64_t days = 0;       // the streak that ends today or yesterday; 0: none
   int64_t games_today = 0;
-  int64_t last_days = 0;     // without one: the length of the last streak
-  int64_t last_day = 0;      // and its last day
+  int64_t last_day = 0;   // the day of the newest game
 };
 
 // Takes the days of the games newest first, as the sessions file holds them
 // from its end backwards, and says when older ones can no longer change the
 // streak: the file only grows, so its rows are in the order they were saved.
+// A streak that has ended is not measured: that would read back the whole
+// run of days before it, which on a long history is the whole file.
 class DayStreakCounter {
  public:
   explicit DayStreakCounter(int64_t today) : today_(today) {}
@@ -35,10 +37,10 @@ class DayStreakCounter {
   DayStreak Result() const;
 
  private:
+  // The day the streak ends on, today or yesterday; none when it has ended.
+  std::optional<int64_t> End() const;
   // The first day of the run of days with games that ends at `last`.
   int64_t RunStart(int64_t last) const;
-  // The day the streak to report ends on: today, yesterday, else the newest.
-  int64_t End() const;
 
   const int64_t today_;
   std::set<int64_t> days_;

@@ -51,6 +51,31 @@ TEST(CommandLineTest, OptionsAndUsageErrors) {
   }
 }
 
+// The bash completion offers the options qe6 takes, and nothing after one.
+TEST(CommandLineTest, BashCompletion) {
+  auto complete = [](const std::string& words, int cword) {
+    const std::string script = "source '" + std::string(QE6_SOURCE_DIR) +
+                               "/data/completion/qe6'; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=" + std::to_string(cword) +
+                               "; _qe6; echo \"${COMPREPLY[*]}\"";
+    Invocation how;
+    how.binary = "/bin/bash";
+    how.real_sleeps = true;  // no sleep shim in bash
+    how.args = {"-c", script};
+    RunResult run = RunQe6(nullptr, "", how);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  EXPECT_EQ(complete("qe6 ''", 1), "-h --help --version --install-sets\n");
+  EXPECT_EQ(complete("qe6 --i", 1), "--install-sets\n");
+  EXPECT_EQ(complete("qe6 --help ''", 2), "\n");
+  // Each one offered is an option qe6 takes.
+  for (const char* option : {"-h", "--help", "--version"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(RunWith({option}).status, 0);
+  }
+}
+
 // qe6 as installed: <prefix>/bin/qe6 beside <prefix>/share/qe6/sets.
 class InstalledTest : public ::testing::Test {
  protected:

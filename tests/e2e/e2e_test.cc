@@ -127,8 +127,8 @@ TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
                          "Your last session was at 2026-03-02 09:00:00.25 +0100 CET with id 9.\n"
                          "You played time trial!\nThe score was \033[38;5;196m3\033[0m / 8, "
                          "and it took you 1m2.5s.\n"
-                         "Your last day streak, 2 days, ended on 2026-03-02: a game today "
-                         "starts a new one.\n" +
+                         "Your day streak ended after 2026-03-02: a game today starts a new "
+                         "one.\n" +
                          kMainMenu + "\n");
   EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
                          "/game_after_image.csv - line 2, column 3: extraneous or "

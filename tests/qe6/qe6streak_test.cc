@@ -53,7 +53,7 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
       {"broken",
        {"2026-12-10 08:00:00 +0000 UTC", "2026-12-11 08:00:00 +0000 UTC",
         "2026-12-14 08:00:00 +0000 UTC"},
-       "Your last day streak, 1 day, ended on 2026-12-14: a game today starts a new one."},
+       "Your day streak ended after 2026-12-14: a game today starts a new one."},
       // 04:30 UTC on the 17th, but the 16th where it was played; and 15:30
       // UTC on the 16th, but the 17th in Tokyo.
       {"zones across midnight",
@@ -76,24 +76,31 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
 }
 
 // A long history is read back only as far as the streak goes, across many
-// spans of rows; the games before its gap do not count.
+// spans of rows, also where the marks of the spans have been thinned out;
+// the games before its gap do not count.
 TEST_F(StreakTest, ALongStreak) {
   std::vector<std::string> starts;
-  DateTime t = ParseDateTime("2025-01-01 08:00:00 +0100 CET").value;
-  for (int day = 0; day < 700; ++day) {
-    if (day == 199) continue;  // the gap
+  const DateTime first = ParseDateTime("1988-01-01 08:00:00 +0100 CET").value;
+  DateTime last;
+  for (int day = 0; day < 14000; ++day) {
+    if (day == 13500) continue;  // the gap
     for (int game = 0; game < 3; ++game) {
-      DateTime start = t;
-      start.Unix += day * 86400 + game * 3600;
-      starts.push_back(DateTimeText(start));
+      last = first;
+      last.Unix += day * 86400 + game * 3600;
+      starts.push_back(DateTimeText(last));
     }
   }
-  // The last day played is 2026-12-01.
-  const DayStreak streak = Streak(starts, "2026-12-01 23:00:00 +0100 CET");
-  EXPECT_EQ(streak.days, 500);
+  DayStreak streak = Streak(starts, DateTimeText(last).c_str());
+  EXPECT_EQ(streak.days, 499);
   EXPECT_EQ(streak.games_today, 3);
-  EXPECT_EQ(DayStreakText(Streak(starts, "2026-12-05 10:00:00 +0100 CET")),
-            "Your last day streak, 500 days, ended on 2026-12-01: a game today starts a new one.");
+  DateTime next_day = last;
+  next_day.Unix += 86400;
+  EXPECT_EQ(DayStreakText(Streak(starts, DateTimeText(next_day).c_str())),
+            "Day streak: 499 (no game yet today: play one to keep it).");
+  next_day.Unix += 86400;
+  EXPECT_EQ(DayStreakText(Streak(starts, DateTimeText(next_day).c_str())),
+            "Your day streak ended after " + DateTimeText(last).substr(0, 10) +
+                ": a game today starts a new one.");
 }
 
 }  // namespace
