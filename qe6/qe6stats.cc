@@ -220,17 +220,17 @@ std::optional<int64_t> SessionDay(const RowView& row) {
 DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks, const std::vector<Row>& newest,
                         int64_t today) {
   DayStreakCounter counter(today);
-  // The newest game alone tells a streak that has ended, as it has on most
+  // The newest games alone tell a streak that has ended, as it has on most
   // starts of a history played every day until some time ago: nothing is
   // read back then.
-  for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
-    const std::optional<int64_t> day = SessionDay(ViewOf(*it));
-    if (!day) continue;
-    if (*day < today - 1) {
-      counter.Add(*day);
-      return counter.Result();
-    }
-    break;
+  std::optional<int64_t> latest;
+  for (const Row& row : newest) {
+    if (const std::optional<int64_t> day = SessionDay(ViewOf(row)))
+      latest = std::max(latest.value_or(*day), *day);
+  }
+  if (latest && *latest < today - 1) {
+    counter.Add(*latest);
+    return counter.Result();
   }
   uint64_t stop = std::numeric_limits<uint64_t>::max();  // where the later span starts
   for (size_t k = marks.size(); k-- > 0; stop = marks[k]) {
