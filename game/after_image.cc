@@ -25,7 +25,7 @@ uint64_t answer_mask(std::string_view input, std::string_view romaji) {
 using qe6::kFlashStartMs;
 
 bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
-                      orrel::Terminal& terminal, bool shuffle) {
+                      orrel::Terminal& terminal, bool shuffle, const qe6::RomajiIndex& index) {
   std::ostream& out = *world.out;
   qe6::AfterImageT& game = state.AfterImage;
   // A second game in one run reports and saves only its own answers.
@@ -59,7 +59,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     result.right = given->right;
     if (result.right) ++game.score;
     flash = next_flash_ms(flash, result.right);
-    show_verdict(result.right, *card, world);
+    show_verdict(*given, *card, index, world);
   }
   game.delta = flash - kFlashStartMs;
   state.Session.End = world.clock->Now();

@@ -10,6 +10,7 @@
 
 #include "game/world.h"
 #include "qe6/qe6afterimage.h"
+#include "qe6/qe6mistakes.h"
 #include "orrel/orrel.h"
 #include "qe6/qe6types.h"
 
@@ -29,10 +30,12 @@ uint64_t answer_mask(std::string_view input, std::string_view romaji);
 
 // Plays the deck, shuffled in place first unless told otherwise, in the
 // order then asked, filling the state's AfterImage (cleared first) and the
-// session's Start and End. Returns false when the input ended mid-game: the
-// game is abandoned then.
+// session's Start and End. A miss says which cards of `index` the answer is
+// the romaji of. Returns false when the input ended mid-game: the game is
+// abandoned then.
 bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
-                      orrel::Terminal& terminal, bool shuffle = true);
+                      orrel::Terminal& terminal, bool shuffle = true,
+                      const qe6::RomajiIndex& index = {});
 
 }  // namespace qe6game
 

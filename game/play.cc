@@ -136,17 +136,19 @@ std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& 
   return CardAnswer{answer.handler->LastLine(), !err};
 }
 
-void show_verdict(bool right, const qe6::FlashCardT& card, const World& world) {
+void show_verdict(const CardAnswer& answer, const qe6::FlashCardT& card,
+                  const qe6::RomajiIndex& index, const World& world) {
   std::ostream& out = *world.out;
   const std::string& clear = COLOURS.at("CLEAR");
   clear_screen(out);
-  if (right) {
+  if (answer.right) {
     out << "\t" << RESULT_FORMAT.at(true) << "はい!" << clear << "\n";
     return;
   }
   out << "\t" << RESULT_FORMAT.at(false) << "いいえ..." << clear
       << "\nValid romaji for ** " << qe6::Printable(card.Character) << " ** :\n";
   for (const std::string& romaji : card.Valid) out << "\t" << qe6::Printable(romaji) << "\n";
+  out << qe6::MissLine(answer.typed, card, index) << "\n";
   count_down(" Try another one in ", world);
   clear_screen(out);
   out << "\n";

@@ -11,6 +11,7 @@
 
 #include "game/world.h"
 #include "orrel/orrel.h"
+#include "qe6/qe6mistakes.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -65,8 +66,11 @@ std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& 
                                    const World& world);
 
 // Clears the screen and shows the verdict: "はい!" for a right answer; for a
-// wrong one, the card's romaji and a countdown, then a cleared screen.
-void show_verdict(bool right, const qe6::FlashCardT& card, const World& world);
+// wrong one, the card's romaji, what was typed and which cards of `index`
+// it is the romaji of (qe6::MissLine), and a countdown, then a cleared
+// screen.
+void show_verdict(const CardAnswer& answer, const qe6::FlashCardT& card,
+                  const qe6::RomajiIndex& index, const World& world);
 
 }  // namespace qe6game
 

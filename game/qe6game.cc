@@ -25,6 +25,10 @@ namespace qe6game {
 
 using qe6::COLOURS;
 
+// The id of "retry the misses ->" in the infini-practice menu, beside
+// "next round ->" (0) and "back to main".
+constexpr int64_t kRetryMisses = 2;
+
 // Shown after the version in the welcome line.
 constexpr char kMaker[] = "the qe6 developers";
 
@@ -212,10 +216,11 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
                        *world.random);
 }
 
-Program::Round Program::PlayRound(int64_t game) {
-  bool drawn;
-  std::optional<qe6::Deck> deck = GameDeck(&drawn);
-  if (!deck) return {.saved = false, .status = std::nullopt};
+Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
+  bool drawn = false;
+  std::optional<qe6::Deck> deck = retry ? std::optional(*retry) : GameDeck(&drawn);
+  if (!deck) return {.saved = false, .status = std::nullopt, .missed = {}};
+  const qe6::RomajiIndex index = EveryCardByRomaji();
   qe6::SessionT& session = state.Session;
   session.Game = game;
   session.Start = world.clock->Now();
@@ -223,9 +228,9 @@ Program::Round Program::PlayRound(int64_t game) {
   session.Taip = APP_SESS_CHAR;
   // A drawn deck is asked in the order drawn.
   const bool played = game == APP_GAME_AFTER_IMAGE
-                          ? game_after_image(state, *deck, world, terminal, !drawn)
-                          : game_time_trial(state, *deck, world, terminal, !drawn);
-  if (!played) return {.saved = false, .status = EndOfInput()};  // nothing of it is kept
+                          ? game_after_image(state, *deck, world, terminal, !drawn, index)
+                          : game_time_trial(state, *deck, world, terminal, !drawn, index);
+  if (!played) return {.saved = false, .status = EndOfInput(), .missed = {}};  // nothing kept
   session.End = world.clock->Now();
   if (game == APP_GAME_AFTER_IMAGE) {
     qe6::StatisticsPrintAfterImage(session, state.AfterImage, *deck, *world.out);
@@ -236,20 +241,33 @@ Program::Round Program::PlayRound(int64_t game) {
   if (!status) save_failed = true;
   world.out->flush();
   if (world.signals) world.signals->Release();  // held since the last answer
-  return {.saved = status == 0, .status = status};
+  Round round{.saved = status == 0, .status = status, .missed = {}};
+  for (const qe6::CardRef& card : *deck) {
+    const bool right = game == APP_GAME_AFTER_IMAGE
+                           ? state.AfterImage.Results[card.get()].right
+                           : state.TimeTrial.Results[card.get()].Result;
+    if (!right) round.missed.push_back(card);
+  }
+  return round;
 }
 
 Exit Program::PlayGame(int64_t game, int64_t* next_menu) {
+  std::optional<qe6::Deck> retry;
   for (;;) {
-    Round round = PlayRound(game);
+    Round round = PlayRound(game, retry ? &*retry : nullptr);
+    retry.reset();
     if (!round.saved || !state.Settings.InfiniPractice) return round.status;
-    // infini-practice: a saved round leads to the next one, or back.
+    // infini-practice: a saved round leads to the next one, to its misses
+    // again when it had any, or back.
     orrel::OptionMenu next_round{.Id = 0, .Title = "next round ->",
                                  .Submenus = std::nullopt, .Marked = false};
-    orrel::OptionMenu menu{
-        .Id = -1, .Title = "infini-practice",
-        .Submenus = std::vector<orrel::OptionMenu*>{&next_round, &menus.ACTN_BACK_TO_MAIN},
-        .Marked = false};
+    orrel::OptionMenu retry_misses{.Id = kRetryMisses, .Title = "retry the misses ->",
+                                   .Submenus = std::nullopt, .Marked = false};
+    std::vector<orrel::OptionMenu*> entries = {&next_round};
+    if (!round.missed.empty()) entries.push_back(&retry_misses);
+    entries.push_back(&menus.ACTN_BACK_TO_MAIN);
+    orrel::OptionMenu menu{.Id = -1, .Title = "infini-practice", .Submenus = entries,
+                           .Marked = false};
     auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
     (void)err;  // a queue of 256 in a fresh handler cannot fail
     (void)handler->RegisterMenu(&menu);  // ids are distinct
@@ -259,10 +277,12 @@ Exit Program::PlayGame(int64_t game, int64_t* next_menu) {
       *next_menu = MENU_ID_MAIN;
       return std::nullopt;
     }
+    if (id == kRetryMisses) retry = std::move(round.missed);
   }
 }
 
-std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets) {
+qe6::Result<qe6::Deck> Program::CardsOf(const std::vector<const qe6::SetMetadata*>& sets,
+                                        bool advanced) {
   // Copies switched on for this deck alone: the player's choice for play
   // stays as it is.
   std::vector<qe6::SetMetadata> on;
@@ -272,7 +292,20 @@ std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::Se
   }
   std::map<int64_t, qe6::SetMetadata*> table;
   for (size_t i = 0; i < on.size(); ++i) table[static_cast<int64_t>(i)] = &on[i];
-  auto [deck, err] = create_phonetic_set(state.Settings, table);
+  qe6::ApplicationSettingsT settings = state.Settings;
+  settings.Advanced = advanced;
+  return create_phonetic_set(settings, table);
+}
+
+qe6::RomajiIndex Program::EveryCardByRomaji() {
+  std::vector<const qe6::SetMetadata*> all;
+  for (const auto& set : menus.sets) all.push_back(set.get());
+  auto [cards, err] = CardsOf(all, /*advanced=*/true);
+  return err ? qe6::RomajiIndex() : qe6::RomajiIndex(std::move(cards));
+}
+
+std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets) {
+  auto [deck, err] = CardsOf(sets, state.Settings.Advanced);
   if (err) {
     // The stray quote is part of the message as players know it.
     *world.err << "Couldn't create set for statistics!'\n";
@@ -327,6 +360,9 @@ Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_
     case qe6::SaveStep::kResults:
       // The message's spelling is the one players and scripts have seen.
       out << "Error occured writing game results to file!\n";
+      return EXIT_ERR_SAVE_GAME;
+    case qe6::SaveStep::kMistakes:
+      out << "Error occurred writing mistakes to file!\n";
       return EXIT_ERR_SAVE_GAME;
   }
   return EXIT_ERR_SAVE_GAME;

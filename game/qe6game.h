@@ -13,6 +13,7 @@
 #include "game/menu_tree.h"
 #include "game/world.h"
 #include "orrel/orrel.h"
+#include "qe6/qe6mistakes.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -88,16 +89,24 @@ class Program {
   struct Round {
     bool saved = false;
     Exit status;
+    qe6::Deck missed;  // the cards answered wrong, in the order asked
   };
-  Round PlayRound(int64_t game);
+  // `retry`: the cards to play instead of a new deck (shuffled).
+  Round PlayRound(int64_t game, const qe6::Deck* retry = nullptr);
   // "play time trial" or "play after image": one round, or with
-  // infini-practice round after round until the player goes back to the
-  // main menu.
+  // infini-practice round after round (or the misses of the last one again)
+  // until the player goes back to the main menu.
   Exit PlayGame(int64_t game, int64_t* next_menu);
   // The cards of `sets` for a statistics view, whether they are switched
   // on for play or not; none, having said why, when a set file cannot be
   // read.
   std::optional<qe6::Deck> StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets);
+  // The cards of `sets`, advanced ones only when `advanced`; an error when a
+  // set file cannot be read.
+  qe6::Result<qe6::Deck> CardsOf(const std::vector<const qe6::SetMetadata*>& sets, bool advanced);
+  // Every card of every discovered set, for telling which characters a
+  // wrong answer is the romaji of; none when a set file cannot be read.
+  qe6::RomajiIndex EveryCardByRomaji();
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
   // "for all sets ->" of the time trial: the overview of every set.

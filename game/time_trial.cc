@@ -8,7 +8,8 @@
 namespace qe6game {
 
 bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
-                     const World& world, orrel::Terminal& terminal, bool shuffle) {
+                     const World& world, orrel::Terminal& terminal, bool shuffle,
+                     const qe6::RomajiIndex& index) {
   qe6::TimeTrialT& trial = state.TimeTrial;
   // A second game in one run reports and saves only its own answers.
   trial.Success = trial.Failure = trial.Total = 0;
@@ -29,8 +30,8 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
     result.Character = card;
     result.Duration = qe6::Sub(world.clock->Now(), start);
     result.Result = given->right;
-    result.Input = given->right ? given->typed : "";  // a wrong answer is kept empty
-    show_verdict(result.Result, *card, world);
+    result.Input = given->typed;
+    show_verdict(*given, *card, index, world);
     ++(result.Result ? trial.Success : trial.Failure);
   }
   state.Session.End = world.clock->Now();

@@ -8,15 +8,18 @@
 
 #include "game/world.h"
 #include "orrel/orrel.h"
+#include "qe6/qe6mistakes.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
 
 // Plays the deck, shuffled in place first unless told otherwise, filling
-// the state's TimeTrial (cleared first) and the session's Start and End.
+// the state's TimeTrial (cleared first) and the session's Start and End. A
+// miss says which cards of `index` the answer is the romaji of.
 // Returns false when the input ended mid-game: the game is abandoned then.
 bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
-                     const World& world, orrel::Terminal& terminal, bool shuffle = true);
+                     const World& world, orrel::Terminal& terminal, bool shuffle = true,
+                     const qe6::RomajiIndex& index = {});
 
 }  // namespace qe6game
 

@@ -6,8 +6,10 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 #include "qe6/qe6colours_unix.h"
+#include "qe6/qe6mistakes.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6table.h"
@@ -18,6 +20,7 @@ namespace qe6 {
 namespace {
 
 constexpr size_t kWeakest = 10;
+constexpr size_t kMixedUp = 10;
 constexpr size_t kMonths = 12;
 constexpr int kBarCells = 20;
 
@@ -161,6 +164,41 @@ class SessionMonths : public SessionSink {
   std::map<int64_t, Month> totals_;
 };
 
+// The ten pairs of a card of `deck` and a text typed for it that come up
+// most: more times first, then the one typed more recently, then in set and
+// card order. Each with the characters the typed text is the romaji of.
+TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
+  std::map<std::pair<std::string_view, int64_t>, size_t> place;
+  for (size_t i = 0; i < deck.size(); ++i)
+    place.emplace(std::pair<std::string_view, int64_t>(deck[i]->Set, deck[i]->Id), i);
+  struct Listed {
+    size_t card;
+    Confusion pair;
+  };
+  std::vector<Listed> listed;
+  for (Confusion& pair : pairs) {
+    auto it = place.find({pair.set, pair.id});
+    if (it != place.end()) listed.push_back({it->second, std::move(pair)});
+  }
+  const size_t shown = std::min(listed.size(), kMixedUp);
+  std::partial_sort(listed.begin(), listed.begin() + shown, listed.end(),
+                    [](const Listed& a, const Listed& b) {
+                      return std::tie(b.pair.times, b.pair.last_row, a.card, a.pair.typed) <
+                             std::tie(a.pair.times, a.pair.last_row, b.card, b.pair.typed);
+                    });
+  const RomajiIndex index(deck);
+  TextTable table({"character", "set", "typed", "times", "which is"});
+  for (size_t i = 0; i < shown; ++i) {
+    const FlashCardT& card = *deck[listed[i].card];
+    std::string which;
+    for (const std::string& character : index.CharactersOf(listed[i].pair.typed, &card))
+      which += (which.empty() ? "" : ", ") + Printable(character);
+    table.AddRow({Printable(card.Character), Printable(card.Set), Printable(listed[i].pair.typed),
+                  std::to_string(listed[i].pair.times), which});
+  }
+  return table;
+}
+
 }  // namespace
 
 MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
@@ -170,6 +208,8 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
     return error;
   auto folded = StatisticsCardRecords(state, deck, err, &months);
   if (folded.error) return folded.error;
+  auto confusions = StatisticsConfusions(state, err);
+  if (confusions.error) return confusions.error;
   const std::vector<CardRecordT>& records = folded.value;
   const int64_t all = std::accumulate(records.begin(), records.end(), int64_t{0},
                                       [](int64_t n, const CardRecordT& r) { return n + r.answers; });
@@ -217,6 +257,8 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
                     Accuracy(r.right, r.answers), AverageText(t.AverageRight())});
   }
 
+  const TextTable mixed_up = MixedUp(deck, std::move(confusions.value));
+
   const auto& by_month = months.totals();
   auto first = by_month.begin();
   std::advance(first, by_month.size() > kMonths ? by_month.size() - kMonths : 0);
@@ -236,6 +278,7 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
   }
 
   out << "All sets:\n" << by_set.Render() << "\nNeeds practice:\n" << weakest.Render();
+  if (mixed_up.rows() > 0) out << "\nWhat you mix up:\n" << mixed_up.Render();
   if (!by_month.empty()) out << "\nMonth by month:\n" << progress.Render();
   return std::nullopt;
 }

@@ -16,7 +16,10 @@ namespace qe6 {
 //  1. per set, the cards answered at least once, the right and wrong
 //     answers, the accuracy and the average right time;
 //  2. the ten weakest answered cards (StatisticsWeaker);
-//  3. per calendar month, in the zone of each session's start, the last
+//  3. from one pass over "mistakes.csv", the ten pairs of a card and a text
+//     typed for it that come up most, with the characters whose romaji the
+//     text is (left out when there are none);
+//  4. per calendar month, in the zone of each session's start, the last
 //     twelve months with answers: games, accuracy, average right time and a
 //     bar of it.
 // With no answers at all it asks for a game. A file that cannot be read

@@ -29,12 +29,15 @@ const Row FILE_HEADERS_AFTER_IMAGE = {"program_vers", "session_id", "game_score"
                                       "game_delta"};
 const Row FILE_HEADERS_TIME_TRIAL_RESULTS = {"program_vers", "session_id", "character_id",
                                              "set",          "result",     "duration"};
+const Row FILE_HEADERS_MISTAKES = {"program_vers", "session_id",   "session_game",
+                                   "set",          "character_id", "typed"};
 
-const StatisticsFile ENSURE_FILES[4] = {
+const StatisticsFile ENSURE_FILES[5] = {
     {STATS_LOAD_SESSION, kSessionsFile, &FILE_HEADERS_SESSION},
     {STATS_LOAD_TIME_TRIAL, kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL},
     {STATS_LOAD_AFTER_IMAGE, kAfterImageFile, &FILE_HEADERS_AFTER_IMAGE},
     {STATS_FILE_RESULTS, kTimeTrialResultsFile, &FILE_HEADERS_TIME_TRIAL_RESULTS},
+    {STATS_FILE_MISTAKES, kMistakesFile, &FILE_HEADERS_MISTAKES},
 };
 
 const StatisticsFile* StatisticsFileOf(int64_t selector) {
@@ -282,7 +285,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
                               StreakRequest* streak, std::ostream& out, std::ostream& err) {
   const StatisticsFile* file = StatisticsFileOf(load);
   if (load != STATS_LOAD_SESSION) streak = nullptr;
-  if (file == nullptr || load == STATS_FILE_RESULTS) return std::nullopt;
+  if (file == nullptr || load == STATS_FILE_RESULTS || load == STATS_FILE_MISTAKES)
+    return std::nullopt;
   const std::string path = PathJoin({state.DataDir, file->name});
   MaybeError open_error;
   int fd = StatisticsOpen(path, err, &open_error);
@@ -360,26 +364,67 @@ std::string StatisticsRowText(const ApplicationStateT& state, int64_t load) {
   return text;
 }
 
+namespace {
+
+// The cards of a map of results in set and card order: any order would do
+// for the files, and this one keeps them easy to read.
+template <typename Result>
+std::vector<std::pair<const FlashCardT*, const Result*>> InCardOrder(
+    const CardMap<Result>& results) {
+  std::vector<std::pair<const FlashCardT*, const Result*>> cards;
+  for (const auto& [card, result] : results) cards.emplace_back(card, &result);
+  std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first->Set, a.first->Id) < std::tie(b.first->Set, b.first->Id);
+  });
+  return cards;
+}
+
+void AppendMistake(int64_t session, int64_t game, const FlashCardT& card,
+                   const std::string& typed, std::string* text) {
+  Row row(kMistakeColumns);
+  row[kMistakeVers] = QE_6_VERSION;
+  row[kMistakeSession] = std::to_string(session);
+  row[kMistakeGame] = std::to_string(game);
+  row[kMistakeSet] = card.Set;
+  row[kMistakeCharacter] = std::to_string(card.Id);
+  row[kMistakeTyped] = typed;
+  CsvAppendRow(row, text);
+}
+
+}  // namespace
+
 std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game) {
   if (game != STATS_LOAD_TIME_TRIAL) return "";
-  const TimeTrialT& trial = state.TimeTrial;
-  // Any order would do; set and card order keeps the file easy to read.
-  std::vector<const TimeTrialResultT*> results;
-  for (const auto& [card, result] : trial.Results) results.push_back(&result);
-  std::sort(results.begin(), results.end(), [](const auto* a, const auto* b) {
-    const FlashCardT& x = *a->Character;
-    const FlashCardT& y = *b->Character;
-    return std::tie(x.Set, x.Id) < std::tie(y.Set, y.Id);
-  });
   std::string text;
-  for (const TimeTrialResultT* r : results)
-    CsvAppendRow(statistics_time_trial_result_to_row(trial, *r), &text);
+  for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results))
+    CsvAppendRow(statistics_time_trial_result_to_row(state.TimeTrial, *r), &text);
   return text;
+}
+
+std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game) {
+  // The game codes of the sessions file: 0 time trial, 1 after image.
+  std::string text;
+  if (game == STATS_LOAD_TIME_TRIAL) {
+    for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results)) {
+      if (!r->Result) AppendMistake(state.TimeTrial.Session, 0, *card, r->Input, &text);
+    }
+  } else if (game == STATS_LOAD_AFTER_IMAGE) {
+    for (const auto& [card, r] : InCardOrder(state.AfterImage.Results)) {
+      if (!r->right) AppendMistake(state.AfterImage.session, 1, *card, r->input, &text);
+    }
+  }
+  return text;
+}
+
+bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id) {
+  return ParseInt64(row[kMistakeSession], session) && ParseInt64(row[kMistakeGame], game) &&
+         ParseInt64(row[kMistakeCharacter], id);
 }
 
 namespace {
 
-constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep::kResults};
+constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep::kResults,
+                                   SaveStep::kMistakes};
 
 std::vector<std::string> AllFileNames() {
   std::vector<std::string> names;
@@ -410,6 +455,10 @@ bool IsWholeRow(const std::string& name, bool header, const RowView& row) {
     case STATS_LOAD_AFTER_IMAGE: {
       AfterImageT game;
       return statistics_after_image_from_row(game, row);
+    }
+    case STATS_FILE_MISTAKES: {
+      int64_t session, game, id;
+      return StatisticsReadMistake(row, &session, &game, &id);
     }
     default: {
       int64_t session, id;
@@ -458,6 +507,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
       {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)},
       {StatisticsFileOf(game)->name, StatisticsRowText(state, game)},
       {kTimeTrialResultsFile, StatisticsResultsText(state, game)},
+      {kMistakesFile, StatisticsMistakesText(state, game)},
   };
   if (auto failure = StatisticsAppendAll(state.DataDir, parts))
     return SaveFailure{kSaveSteps[failure->part], failure->error};

@@ -1,7 +1,8 @@
-// The statistics files: four CSV files in the data directory that only ever
+// The statistics files: five CSV files in the data directory that only ever
 // grow. "sessions.csv", "game_time_trial.csv" and "game_after_image.csv"
 // hold one row per session or game; "results_time_trial.csv" one row per
-// answered card. This unit creates them, appends to them, loads their most
+// answered card of a time trial; "mistakes.csv" one row per wrong answer of
+// either game, with what was typed. This unit creates them, appends to them, loads their most
 // recent records, and turns records into rows and back.
 
 #ifndef QE6_QE6STATS_H_
@@ -30,6 +31,7 @@ inline constexpr char kSessionsFile[] = "sessions.csv";
 inline constexpr char kTimeTrialFile[] = "game_time_trial.csv";
 inline constexpr char kAfterImageFile[] = "game_after_image.csv";
 inline constexpr char kTimeTrialResultsFile[] = "results_time_trial.csv";
+inline constexpr char kMistakesFile[] = "mistakes.csv";
 
 // The columns of each file, in file order: rows already on disk keep it.
 // Fields are read and written by these names, so that a misspelt column is
@@ -50,6 +52,10 @@ enum ResultColumn {
   kResultVers, kResultSession, kResultCharacter, kResultSet, kResultResult, kResultDuration,
   kResultColumns
 };
+enum MistakeColumn {
+  kMistakeVers, kMistakeSession, kMistakeGame, kMistakeSet, kMistakeCharacter, kMistakeTyped,
+  kMistakeColumns
+};
 
 using Row = std::vector<std::string>;
 
@@ -59,17 +65,19 @@ extern const Row FILE_HEADERS_SESSION;
 extern const Row FILE_HEADERS_TIME_TRIAL;
 extern const Row FILE_HEADERS_AFTER_IMAGE;
 extern const Row FILE_HEADERS_TIME_TRIAL_RESULTS;
+extern const Row FILE_HEADERS_MISTAKES;
 
-// The four files, the one table every lookup of a file, its name or its
-// columns reads; start-up makes each that is missing. The answers file has
-// no loader: its selector is its own.
+// The five files, the one table every lookup of a file, its name or its
+// columns reads; start-up makes each that is missing. The answers and
+// mistakes files have no loader: their selectors are their own.
 inline constexpr int64_t STATS_FILE_RESULTS = 3;
+inline constexpr int64_t STATS_FILE_MISTAKES = 4;
 struct StatisticsFile {
   int64_t selector;
   const char* name;
   const Row* columns;  // the header row
 };
-extern const StatisticsFile ENSURE_FILES[4];
+extern const StatisticsFile ENSURE_FILES[5];
 // The file of a selector; null for any other value.
 const StatisticsFile* StatisticsFileOf(int64_t selector);
 
@@ -147,12 +155,21 @@ std::string StatisticsRowText(const ApplicationStateT& state, int64_t load);
 // other selectors have no answers), sorted by set and card id.
 std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game);
 
+// One row per wrong answer of the state's TimeTrial or AfterImage (as
+// `game` selects), with the line as typed, sorted by set and card id.
+std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game);
+
+// The session, game and card id of a mistakes row; false when one of them
+// cannot be read.
+bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id);
+
 // The step of a save that failed.
 enum class SaveStep {
   kSessionIds,  // every id up to INT64_MAX is taken: nothing was saved
   kSession,     // nothing was saved
   kGame,        // nothing was saved
   kResults,     // nothing was saved
+  kMistakes,    // nothing was saved
 };
 struct SaveFailure {
   SaveStep step;
@@ -160,8 +177,8 @@ struct SaveFailure {
 };
 
 // Saves the state's finished session: its row, the row of its game
-// (`game` selects the time trial or after image record) and a time trial's
-// answers, all or nothing, under the lock of the statistics files (see
+// (`game` selects the time trial or after image record), a time trial's
+// answers and the game's mistakes, all or nothing, under the lock of the statistics files (see
 // qe6save.h). The session takes the id after the newest one of the
 // sessions file as it is then and after `newest_known`, so that games saved
 // by several qe6 at once never share an id; the id is written into the

@@ -25,6 +25,9 @@ class TextTable {
   // The header line, then the rows in the order they were added.
   std::string Render() const;
 
+  // The rows added, the header not counted.
+  size_t rows() const { return rows_.size() - 1; }
+
  private:
   std::vector<std::vector<std::string>> rows_;  // the headers first
   size_t (*width_)(std::string_view);

@@ -58,7 +58,7 @@ struct SessionT {
 
 struct TimeTrialResultT {
   CardRef Character;
-  std::string Input;  // empty for a wrong answer
+  std::string Input;  // as typed, also when wrong
   bool Result = false;
   ::qe6::Duration Duration = 0;
 };

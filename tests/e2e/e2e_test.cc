@@ -107,6 +107,8 @@ TEST_F(PlayerTest, FirstRunAndEndOfInput) {
             "program_vers,session_id,game_score,game_max,game_delta\n");
   EXPECT_EQ(home_.Read(dir + "results_time_trial.csv"),
             "program_vers,session_id,character_id,set,result,duration\n");
+  EXPECT_EQ(home_.Read(dir + "mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n");
 }
 
 TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
@@ -133,6 +135,9 @@ TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
   EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
                          "/game_after_image.csv - line 2, column 3: extraneous or "
                          "missing \" in quoted-field\n");
+  // A history from before the mistakes file gets one, with its header.
+  EXPECT_EQ(home_.Read(dir + "mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n");
 }
 
 TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {

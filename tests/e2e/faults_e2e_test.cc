@@ -22,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kStatsFiles[] = {"sessions.csv", "game_time_trial.csv",
-                                   "game_after_image.csv", "results_time_trial.csv"};
+                                   "game_after_image.csv", "results_time_trial.csv",
+                                   "mistakes.csv"};
 const std::string kSessions =
     "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n"
     "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET\n";
@@ -44,6 +45,8 @@ class FaultTest : public ::testing::Test {
     home_.Write(kDir + "game_after_image.csv",
                 "program_vers,session_id,game_score,game_max,game_delta\n");
     home_.Write(kDir + "results_time_trial.csv", kAnswers);
+    home_.Write(kDir + "mistakes.csv",
+                "program_vers,session_id,session_game,set,character_id,typed\n");
   }
 
   std::map<std::string, std::string> Snapshot() const {

@@ -95,15 +95,17 @@ TEST_F(GameE2eTest, AWrongAnswerShowsTheRomajiAndPauses) {
   const std::string out = MaskDurations(run.out);
   const std::string screens =
       GameScreens("\t" + kRed + "いいえ..." + kReset + "\nValid romaji for ** か ** :\n\tka\n\tca\n" +
-                  CountDown(" Try another one in ") + kClear + "\n") +
+                  "You typed \"ko\".\n" + CountDown(" Try another one in ") + kClear + "\n") +
       "Session Stats:\n" + kGreen + "0" + kReset + " / 1\n" + kRed + "1" + kReset +
-      " / 1\nCompletion Time: <d>\n\t" + kRed + "か -  - <d>\n";
+      " / 1\nCompletion Time: <d>\n\t" + kRed + "か - ko - <d>\n";
   EXPECT_NE(out.find(screens), std::string::npos) << out;
   EXPECT_EQ(Read("game_time_trial.csv"),
             "program_vers,session_id,game_success,game_failure,game_total\n0.0.1,0,0,1,1\n");
   std::vector<std::string> answers = Lines(Read("results_time_trial.csv"));
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_TRUE(std::regex_match(answers[1], std::regex("0\\.0\\.1,0,0,kana,0,.+")));
+  EXPECT_EQ(Read("mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n0.0.1,0,0,kana,0,ko\n");
 }
 
 TEST_F(GameE2eTest, EndOfInputDuringAGameWritesNothing) {

@@ -42,8 +42,9 @@ std::string CountDown(const std::string& before) {
 }
 
 TEST(GameTest, AWholeGame) {
-  // Answers: right (after an empty line), wrong, right with a trailing blank.
-  FakeWorld fake("\nsu\nshe\nshi \n");
+  // Answers: right (after an empty line), wrong (a romaji of し), right with
+  // a trailing blank.
+  FakeWorld fake("\nsu\nsi\nshi \n");
   fake.random.picks = {1, 0};  // i=2 swaps with 1, i=1 swaps with 0
   qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "し", {"shi", "si"}),
                     Card(2, "す", {"su"})};
@@ -54,7 +55,8 @@ TEST(GameTest, AWholeGame) {
   state.Session.Id = 7;
   state.TimeTrial.Success = 9;  // left from an earlier game: cleared
   orrel::Terminal terminal(fake.in, fake.out);
-  ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal));
+  const qe6::RomajiIndex index(deck);
+  ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal, /*shuffle=*/true, index));
 
   ASSERT_EQ(deck[0]->Character, "す");
   ASSERT_EQ(deck[1]->Character, "か");
@@ -65,7 +67,7 @@ TEST(GameTest, AWholeGame) {
                 Title(0, 0, 3) + "\t** す **\n" + ps1 + ps1 + kClear + "\t" + kGreen +
                 "はい!" + kReset + "\n" + Title(1, 0, 3) + "\t** か **\n" + ps1 +
                 kClear + "\t" + kRed + "いいえ..." + kReset +
-                "\nValid romaji for ** か ** :\n\tka\n" +
+                "\nValid romaji for ** か ** :\n\tka\nYou typed \"si\", which is し.\n" +
                 CountDown(" Try another one in ") + kClear + "\n" + Title(1, 1, 3) +
                 "\t** し **\n" + ps1 + kClear + "\t" + kGreen + "はい!" + kReset +
                 "\n");
@@ -78,7 +80,7 @@ TEST(GameTest, AWholeGame) {
   ASSERT_EQ(trial.Results.size(), 3u);
   const qe6::TimeTrialResultT& wrong = trial.Results.at(deck[1].get());
   EXPECT_FALSE(wrong.Result);
-  EXPECT_EQ(wrong.Input, "");
+  EXPECT_EQ(wrong.Input, "si");  // kept for the report and the mistakes file
   EXPECT_EQ(wrong.Character, deck[1]);
   EXPECT_EQ(wrong.Duration, 250 * qe6::kMillisecond);
   EXPECT_EQ(trial.Results.at(deck[2].get()).Input, "shi");

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
+#include "qe6/qe6mistakes.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
@@ -13,12 +15,15 @@ namespace {
 const std::string kSessions =
     "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
 const std::string kAnswers = "program_vers,session_id,character_id,set,result,duration\n";
+const std::string kMistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
 
-CardRef Card(const std::string& set, int64_t id, const std::string& character) {
+CardRef Card(const std::string& set, int64_t id, const std::string& character,
+             std::vector<std::string> valid = {}) {
   auto card = std::make_shared<FlashCardT>();
   card->Set = set;
   card->Id = id;
   card->Character = character;
+  card->Valid = std::move(valid);
   return card;
 }
 
@@ -30,7 +35,10 @@ std::string Plain(const std::string& text) {
 
 class OverviewTest : public ::testing::Test {
  protected:
-  OverviewTest() { state_.DataDir = scratch_.path(); }
+  OverviewTest() {
+    state_.DataDir = scratch_.path();
+    scratch_.Write("mistakes.csv", kMistakes);
+  }
   MaybeError Show() {
     out_.str("");
     err_.str("");
@@ -117,12 +125,109 @@ TEST_F(OverviewTest, NoAnswersAndAFileThatCannotBeRead) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "Parsing character id failed.\n");
 
+  // A mistake whose card id is no number spoils the overview as a bad
+  // answer does.
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,a,1,1s\n");
+  scratch_.Write("mistakes.csv", kMistakes + "0.0.1,1,0,a,x,ko\n");
+  EXPECT_TRUE(Show());
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "Parsing character id failed.\n");
+  scratch_.Write("mistakes.csv", kMistakes);
+
   scratch_.Write("sessions.csv", kSessions + "0.0.1,\"1\n");
   EXPECT_TRUE(Show());
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "CSV parse error occured for " + scratch_.path() +
                             "/sessions.csv - line 2, column 9: extraneous or missing \" in "
                             "quoted-field\n");
+}
+
+// The ten pairs of a card and what was typed for it that come up most: more
+// times first, then the one typed last, each with the characters whose
+// romaji it is; pairs of cards of no discovered set are left out.
+TEST_F(OverviewTest, WhatYouMixUp) {
+  deck_ = {Card("h", 0, "ぬ", {"nu"}), Card("h", 1, "め", {"me"}), Card("h", 2, "さ", {"sa"}),
+           Card("h", 3, "ち", {"chi", "ti"}), Card("h", 4, "る", {"ru"}),
+           Card("h", 5, "ろ", {"ro"}), Card("k", 0, "シ", {"shi", "si"}),
+           Card("k", 1, "ツ", {"tsu", "tu"}), Card("k", 2, "ソ", {"so"}), Card("k", 3, "ン", {"n"})};
+  scratch_.Write("sessions.csv", kSessions);
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,h,0,1s\n");
+  std::string rows = kMistakes;
+  auto miss = [&](const char* set, int id, const char* typed) {
+    rows += std::string("0.0.1,1,0,") + set + "," + std::to_string(id) + "," + typed + "\n";
+  };
+  miss("h", 0, "me");
+  miss("h", 2, "chi");  // the oldest of the pairs typed once: the eleventh
+  miss("k", 0, "tsu");
+  miss("h", 0, "me");
+  miss("k", 1, "shi");
+  miss("k", 0, "tsu");
+  for (int i = 0; i < 5; ++i) miss("gone", 0, "q");
+  miss("k", 1, "shi");
+  miss("h", 3, "sa");
+  miss("k", 2, "n");
+  miss("k", 3, "so");
+  miss("h", 0, "me");
+  miss("k", 0, "tsu");
+  miss("k", 1, "shi");  // typed after シ's "tsu": ツ's "shi" comes first
+  miss("h", 4, "ro");
+  miss("k", 3, "so");
+  miss("k", 2, "n");
+  miss("h", 5, "ru");
+  miss("h", 1, "nu");
+  miss("h", 0, "me");
+  miss("h", 0, "xx");
+  scratch_.Write("mistakes.csv", rows);
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(err_.str(), "");
+  const std::string plain = Plain(out_.str());
+  const size_t from = plain.find("What you mix up:");
+  ASSERT_NE(from, std::string::npos) << plain;
+  EXPECT_EQ(plain.substr(from, plain.find("\n\n", from) - from),
+            "What you mix up:\n"
+            "character set typed times which is \n"
+            "ぬ h me 4 め \n"
+            "ツ k shi 3 シ \n"
+            "シ k tsu 3 ツ \n"
+            "ソ k n 2 ン \n"
+            "ン k so 2 ソ \n"
+            "ぬ h xx 1 \n"
+            "め h nu 1 ぬ \n"
+            "ろ h ru 1 る \n"
+            "る h ro 1 ろ \n"
+            "ち h sa 1 さ \n");
+
+  // Without mistakes the section is left out.
+  scratch_.Write("mistakes.csv", kMistakes);
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(out_.str().find("What you mix up:"), std::string::npos);
+}
+
+TEST(ConfusionCounterTest, ExactWithinItsCapacityAndKeepsTheMostFrequentPastIt) {
+  ConfusionCounter counter(3);
+  uint64_t row = 0;
+  for (int i = 0; i < 5; ++i) counter.Add("h", 0, "me", row++);
+  counter.Add("h", 1, "nu", row++);
+  counter.Add("h", 1, "nu", row++);
+  counter.Add("h", 10, "me", row++);  // the same text, another card
+  auto pairs = counter.Pairs();
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Confusion& a, const Confusion& b) { return a.times > b.times; });
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0].id, 0);
+  EXPECT_EQ(pairs[0].times, 5);
+  EXPECT_EQ(pairs[0].last_row, 4u);
+  EXPECT_EQ(pairs[1].times, 2);
+  EXPECT_EQ(pairs[2].id, 10);
+  EXPECT_EQ(pairs[2].times, 1);
+  // Past capacity, pairs typed once cannot push out one typed in more than
+  // a quarter (1 / (capacity + 1)) of all rows.
+  for (int i = 0; i < 8; ++i) counter.Add("x", i, "y", row++);
+  pairs = counter.Pairs();
+  EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [](const Confusion& c) {
+    return c.set == "h" && c.id == 0 && c.typed == "me";
+  }));
+  EXPECT_LE(pairs.size(), 3u);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ TEST_F(StatsTest, EnsureMakesMissingFilesOnly) {
             "program_vers,session_id,game_score,game_max,game_delta\n");
   EXPECT_EQ(Read("results_time_trial.csv"),
             "program_vers,session_id,character_id,set,result,duration\n");
+  EXPECT_EQ(Read("mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n");
   state_.DataDir = dir_ + "/missing";
   EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
 }
@@ -229,7 +231,7 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   state_.TimeTrial.Success = state_.TimeTrial.Failure = 1;
   state_.TimeTrial.Total = 2;
   state_.TimeTrial.Results[card.get()] = {card, "ka", true, 1500 * kMillisecond};
-  state_.TimeTrial.Results[other.get()] = {other, "", false, 62500 * kMillisecond};
+  state_.TimeTrial.Results[other.get()] = {other, "k,o", false, 62500 * kMillisecond};
   // The id follows the newest the caller knows of.
   ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 7, err_));
   EXPECT_EQ(state_.Session.Id, 8);
@@ -243,7 +245,19 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
             "program_vers,session_id,character_id,set,result,duration\n"
             "0.0.1,8,1,a,0,1m2.5s\n"
             "0.0.1,8,3,\"my, set\",1,1.5s\n");
+  // The wrong answer, as typed.
+  EXPECT_EQ(Read("mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n"
+            "0.0.1,8,0,a,1,\"k,o\"\n");
   EXPECT_EQ(StatisticsResultsText(state_, STATS_LOAD_SESSION), "");
+  // An after-image game's misses, with their game code; its right answers
+  // and a time trial's are no mistakes.
+  state_.AfterImage.session = 8;
+  state_.AfterImage.Results[card.get()].right = true;
+  state_.AfterImage.Results[other.get()].input = "\x1b]0;x";
+  EXPECT_EQ(StatisticsMistakesText(state_, STATS_LOAD_AFTER_IMAGE),
+            "0.0.1,8,1,a,1,\x1b]0;x\n");
+  EXPECT_EQ(StatisticsMistakesText(state_, STATS_LOAD_SESSION), "");
   EXPECT_EQ(StatisticsRowText(state_, 7), "");
   EXPECT_EQ(err_.str(), "");
 
@@ -259,7 +273,7 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
 TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   auto card = std::make_shared<FlashCardT>();
-  state_.TimeTrial.Results[card.get()] = {card, "a", true, kSecond};
+  state_.TimeTrial.Results[card.get()] = {card, "a", false, kSecond};
   struct Case {
     const char* file;
     SaveStep step;
@@ -267,11 +281,13 @@ TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
       {"sessions.csv", SaveStep::kSession},
       {"game_time_trial.csv", SaveStep::kGame},
       {"results_time_trial.csv", SaveStep::kResults},
+      {"mistakes.csv", SaveStep::kMistakes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::map<std::string, std::string> before;
-    for (const char* name : {"sessions.csv", "game_time_trial.csv", "results_time_trial.csv"})
+    for (const char* name :
+         {"sessions.csv", "game_time_trial.csv", "results_time_trial.csv", "mistakes.csv"})
       before[name] = Read(name);
     fs::rename(dir_ + "/" + c.file, dir_ + "/kept");
     fs::create_symlink("/dev/full", dir_ + "/" + c.file);
@@ -292,7 +308,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
   struct File {
     const char* name;
     std::string whole;     // a row the file's reader reads
-    std::string bad_last;  // the same with its last field unreadable
+    std::string bad_last;  // the same with a field unreadable, the last where it can be
   } files[] = {
       {"sessions.csv",
        "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET",
@@ -300,6 +316,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
       {"game_time_trial.csv", "0.0.1,4,1,0,1", "0.0.1,4,1,0,x"},
       {"game_after_image.csv", "0.0.1,4,3,5,-200", "0.0.1,4,3,5,-2x"},
       {"results_time_trial.csv", "0.0.1,4,0,kana,1,1.5s", "0.0.1,4,0,kana,1,1.5q"},
+      {"mistakes.csv", "0.0.1,4,1,kana,0,ko", "0.0.1,4,1,kana,x,ko"},
   };
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   for (const File& file : files) {

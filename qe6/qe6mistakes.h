@@ -1,0 +1,85 @@
+// What a learner typed for the cards they missed: which characters a typed
+// text is the romaji of, the line a game says at a miss, and the pairs of a
+// card and what was typed for it that come up most in "mistakes.csv".
+
+#ifndef QE6_QE6MISTAKES_H_
+#define QE6_QE6MISTAKES_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "qe6/qe6result.h"
+#include "qe6/qe6types.h"
+
+namespace qe6 {
+
+// The cards of the discovered sets by each of their accepted romaji.
+class RomajiIndex {
+ public:
+  RomajiIndex() = default;
+  // `cards` in set and card order, which the lookups keep.
+  explicit RomajiIndex(Deck cards);
+
+  // The characters of the cards other than `except` that accept `typed`.
+  std::vector<std::string> CharactersOf(std::string_view typed,
+                                        const FlashCardT* except = nullptr) const;
+
+ private:
+  Deck cards_;
+  std::unordered_map<std::string, std::vector<const FlashCardT*>> by_romaji_;
+};
+
+// The line a game says after the romaji of a missed `card`: what was typed,
+// and which other cards it is the romaji of: You typed "me", which is め.
+std::string MissLine(const std::string& typed, const FlashCardT& card,
+                     const RomajiIndex& index);
+
+// A card (by set name and id) and a text typed for it, how many times, and
+// the row of "mistakes.csv" (counted from 0) where it was last typed.
+struct Confusion {
+  std::string set;
+  int64_t id = 0;
+  std::string typed;
+  int64_t times = 0;
+  uint64_t last_row = 0;
+};
+
+// Counts the pairs of a card and a typed text in bounded memory: exact while
+// there are at most `capacity` distinct pairs, as in every real history.
+// Past that it is the Misra-Gries summary: a pair's count is low by at most
+// rows / (capacity + 1), and a pair typed more often than that is kept.
+class ConfusionCounter {
+ public:
+  explicit ConfusionCounter(size_t capacity = 4096) : capacity_(capacity) {}
+
+  void Add(std::string_view set, int64_t id, std::string_view typed, uint64_t row);
+  // Every pair held, in no particular order.
+  std::vector<Confusion> Pairs() const;
+
+ private:
+  struct Count {
+    std::string set;
+    int64_t id;
+    std::string typed;
+    int64_t times;
+    uint64_t last_row;
+  };
+  size_t capacity_;
+  std::string key_;  // reused for every lookup
+  std::unordered_map<std::string, Count> counts_;
+};
+
+// Counts every row of "mistakes.csv" in the data directory. A file or a row
+// that cannot be read gives an error, with its message on `err`: the CSV
+// reader's, or "Parsing character id failed." for a row whose session, game
+// or card id is no number.
+Result<std::vector<Confusion>> StatisticsConfusions(const ApplicationStateT& state,
+                                                    std::ostream& err);
+
+}  // namespace qe6
+
+#endif  // QE6_QE6MISTAKES_H_
