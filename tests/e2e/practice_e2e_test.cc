@@ -66,6 +66,31 @@ TEST_F(PracticeTest, InfiniRoundsAreSavedOneAfterTheOther) {
             "0.0.1,0,1,0,1\n0.0.1,1,1,0,1\n");
 }
 
+// "ka" for both cards: か is right, さ a miss that says what "ka" is. The
+// misses of a round can be played again, as a round of their own.
+TEST_F(PracticeTest, InfiniRetriesTheMisses) {
+  Settings(true, false);
+  // play, answer both, retry the misses, answer さ, back to main.
+  RunResult run = Run("0\n1\nka\nka\n1\nsa\n1\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\tsa\nYou typed \"ka\", which is か.\n"), std::string::npos);
+  const std::string menu = "Statistics written to disk.\n\n\t  ~~~ infini-practice menu ~~~\n";
+  const size_t first = run.out.find(menu + "\t  0) next round ->\n\t  1) retry the misses ->\n"
+                                           "\t* 2) back to main\n\n");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  // The retry is one card, さ, answered right: no misses to retry then.
+  EXPECT_NE(run.out.find("\n0 / 1\n0 / 1\n", first), std::string::npos);
+  EXPECT_NE(run.out.find(menu + "\t  0) next round ->\n\t* 1) back to main\n\n", first),
+            std::string::npos);
+  EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,0,1,1,2\n0.0.1,1,1,0,1\n");
+  EXPECT_EQ(home_.Read(kDir + "mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n"
+            "0.0.1,0,0,kana,1,ka\n");
+}
+
 TEST_F(PracticeTest, WeightWorstAsksHalfTheCards) {
   std::string cards;
   for (int i = 0; i < 30; ++i) {

@@ -58,7 +58,9 @@ TEST(AfterImageTest, AGameFlashesHidesAndRecords) {
   qe6::ApplicationStateT state;
   state.AfterImage.score = 9;  // an earlier game's: cleared
   orrel::Terminal terminal(fake.in, fake.out);
-  ASSERT_TRUE(game_after_image(state, deck, fake.world, terminal, /*shuffle=*/false));
+  // "su" is the romaji of two other cards of the discovered sets.
+  const qe6::RomajiIndex index({deck[0], deck[1], Card(2, "す", {"su"}), Card(0, "ス", {"su"})});
+  ASSERT_TRUE(game_after_image(state, deck, fake.world, terminal, /*shuffle=*/false, index));
 
   std::vector<qe6::Duration> slept(5, kSecond);
   slept.push_back(1000 * kMillisecond);  // か shown
@@ -87,6 +89,10 @@ TEST(AfterImageTest, AGameFlashesHidesAndRecords) {
   const std::string counters = kGreen + "0" + kReset + " / 2\n" + kRed + "0" + kReset + " / 2\n";
   const std::string first = kClear + counters + "\t** か **\n" + kClear + counters + qe6::PS1;
   EXPECT_NE(fake.out.str().find(first), std::string::npos) << fake.out.str();
+  // The miss says what was typed and whose romaji it is, before the pause.
+  EXPECT_NE(fake.out.str().find("\tshi\n\tsi\nYou typed \"su\", which is す, ス.\n Try another"),
+            std::string::npos)
+      << fake.out.str();
 }
 
 TEST(AfterImageTest, EndOfInputAbandonsTheGame) {

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
 #include <sstream>
 
-#include "qe6/qe6mistakes.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
@@ -201,33 +199,6 @@ TEST_F(OverviewTest, WhatYouMixUp) {
   scratch_.Write("mistakes.csv", kMistakes);
   ASSERT_FALSE(Show());
   EXPECT_EQ(out_.str().find("What you mix up:"), std::string::npos);
-}
-
-TEST(ConfusionCounterTest, ExactWithinItsCapacityAndKeepsTheMostFrequentPastIt) {
-  ConfusionCounter counter(3);
-  uint64_t row = 0;
-  for (int i = 0; i < 5; ++i) counter.Add("h", 0, "me", row++);
-  counter.Add("h", 1, "nu", row++);
-  counter.Add("h", 1, "nu", row++);
-  counter.Add("h", 10, "me", row++);  // the same text, another card
-  auto pairs = counter.Pairs();
-  std::sort(pairs.begin(), pairs.end(),
-            [](const Confusion& a, const Confusion& b) { return a.times > b.times; });
-  ASSERT_EQ(pairs.size(), 3u);
-  EXPECT_EQ(pairs[0].id, 0);
-  EXPECT_EQ(pairs[0].times, 5);
-  EXPECT_EQ(pairs[0].last_row, 4u);
-  EXPECT_EQ(pairs[1].times, 2);
-  EXPECT_EQ(pairs[2].id, 10);
-  EXPECT_EQ(pairs[2].times, 1);
-  // Past capacity, pairs typed once cannot push out one typed in more than
-  // a quarter (1 / (capacity + 1)) of all rows.
-  for (int i = 0; i < 8; ++i) counter.Add("x", i, "y", row++);
-  pairs = counter.Pairs();
-  EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [](const Confusion& c) {
-    return c.set == "h" && c.id == 0 && c.typed == "me";
-  }));
-  EXPECT_LE(pairs.size(), 3u);
 }
 
 }  // namespace

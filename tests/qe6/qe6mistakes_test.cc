@@ -1,0 +1,73 @@
+#include "qe6/qe6mistakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qe6 {
+namespace {
+
+CardRef Card(const std::string& set, int64_t id, const std::string& character,
+             std::vector<std::string> valid) {
+  auto card = std::make_shared<FlashCardT>();
+  card->Set = set;
+  card->Id = id;
+  card->Character = character;
+  card->Valid = std::move(valid);
+  return card;
+}
+
+TEST(MissLineTest, WhatWasTypedAndWhoseRomajiItIs) {
+  const Deck cards = {Card("h", 0, "し", {"shi", "si", "shi"}), Card("h", 1, "つ", {"tsu"}),
+                      Card("k", 0, "シ", {"shi", "si"}), Card("k", 1, "ツ", {"tsu"})};
+  const RomajiIndex index(cards);
+  struct Case {
+    std::string typed;
+    const FlashCardT* missed;
+    std::string line;
+  } cases[] = {
+      {"shi", cards[3].get(), "You typed \"shi\", which is し, シ."},
+      {"tsu", cards[2].get(), "You typed \"tsu\", which is つ, ツ."},
+      // The missed card itself is not named, whatever it shares.
+      {"tsu", cards[1].get(), "You typed \"tsu\", which is ツ."},
+      {"xx", cards[0].get(), "You typed \"xx\"."},
+      {"", cards[0].get(), "You typed \"\"."},
+      // Never a command for the terminal.
+      {"\x1b]0;x\x07", cards[0].get(), "You typed \"\uFFFD]0;x\uFFFD\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(MissLine(c.typed, *c.missed, index), c.line);
+  }
+  EXPECT_EQ(MissLine("shi", *cards[3], RomajiIndex()), "You typed \"shi\".");
+}
+
+TEST(ConfusionCounterTest, ExactWithinItsCapacityAndKeepsTheMostFrequentPastIt) {
+  ConfusionCounter counter(3);
+  uint64_t row = 0;
+  for (int i = 0; i < 5; ++i) counter.Add("h", 0, "me", row++);
+  counter.Add("h", 1, "nu", row++);
+  counter.Add("h", 1, "nu", row++);
+  counter.Add("h", 10, "me", row++);  // the same text, another card
+  auto pairs = counter.Pairs();
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Confusion& a, const Confusion& b) { return a.times > b.times; });
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0].id, 0);
+  EXPECT_EQ(pairs[0].times, 5);
+  EXPECT_EQ(pairs[0].last_row, 4u);
+  EXPECT_EQ(pairs[1].times, 2);
+  EXPECT_EQ(pairs[2].id, 10);
+  EXPECT_EQ(pairs[2].times, 1);
+  // Past capacity, pairs typed once cannot push out one typed in more than
+  // a quarter (1 / (capacity + 1)) of all rows.
+  for (int i = 0; i < 8; ++i) counter.Add("x", i, "y", row++);
+  pairs = counter.Pairs();
+  EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [](const Confusion& c) {
+    return c.set == "h" && c.id == 0 && c.typed == "me";
+  }));
+  EXPECT_LE(pairs.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qe6
