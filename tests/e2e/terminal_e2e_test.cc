@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 // shown so far.
 class Pty {
  public:
-  explicit Pty(const std::string& home, unsigned short rows = 40) {
+  // `fast`: the sleep shim is preloaded, so that the countdowns take no time.
+  explicit Pty(const std::string& home, unsigned short rows = 40, bool fast = false) {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = 100;
@@ -34,7 +35,10 @@ class Pty {
       std::string home_var = "HOME=" + home;
       char tz[] = "TZ=UTC";
       char term[] = "TERM=xterm-256color";
-      char* envp[] = {home_var.data(), tz, term, nullptr};
+      std::string preload = std::string("LD_PRELOAD=") + QE6_FAST_SLEEP;
+      char link_order[] = "ASAN_OPTIONS=verify_asan_link_order=0";
+      char* envp[] = {home_var.data(), tz, term, fast ? preload.data() : nullptr, link_order,
+                      nullptr};
       char binary[] = QE6_BINARY;
       char* argv[] = {binary, nullptr};
       execve(binary, argv, envp);
@@ -138,6 +142,46 @@ TEST(TerminalTest, APlayerPlaysTheBundledHiragana) {
   EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 47);
   EXPECT_NE(home.Read(".local/share/qe6/game_time_trial.csv").find("\n0.0.1,0,46,0,46\n"),
             std::string::npos);
+}
+
+// A miss of ツ typed as "shi" is told at once, shown in the report, and
+// found in the overview at the next start.
+TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/k.json",
+             R"({"k": [{"character": "シ", "valid": ["shi", "si"]},)"
+             R"( {"character": "ツ", "valid": ["tsu", "tu"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
+  {
+    Pty pty(home.path(), 40, /*fast=*/true);
+    size_t at = 0;
+    ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+    pty.Type("0\r1\r");
+    for (int i = 0; i < 2; ++i) {
+      std::smatch card = pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at);
+      ASSERT_FALSE(card.empty()) << pty.screen();
+      pty.Type("shi\r");  // right for シ, a miss for ツ
+    }
+    ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty());
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_NE(pty.screen().find("You typed \"shi\", which is シ.\r\n"), std::string::npos)
+        << pty.screen();
+    EXPECT_NE(pty.screen().find("ツ - shi - "), std::string::npos);
+  }
+  Pty pty(home.path(), 40, /*fast=*/true);
+  size_t at = 0;
+  ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+  pty.Type("2\r0\r");
+  std::smatch section = pty.WaitFor(std::regex("What you mix up:\r\n[^]*?\r\n[^]*?\r\n"), &at);
+  ASSERT_FALSE(section.empty()) << pty.screen();
+  EXPECT_EQ(section.str(),
+            "What you mix up:\r\n"
+            "character  set  typed  times  which is  \r\n"
+            "ツ         k    shi    1      シ        \r\n");
+  pty.Type("\x04");
+  EXPECT_EQ(pty.Wait(), 0);
 }
 
 // The drawings shown on a terminal of the classic 24 rows, and of 50.
