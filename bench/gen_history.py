@@ -6,15 +6,19 @@ time trial of the bundled hiragana and/or katakana set, some with advanced
 cards, a review round asking the misses again in a third of them (so a
 session answers some cards twice and the later answer counts), about 88 %
 right answers, and log-normal answer times of 0.4 s to 20 s that shrink over
-the years. The same --seed and --sessions always give the same bytes.
+the years. Every miss of the first round is a row of mistakes.csv: mostly
+the romaji of a neighbouring card (the kana learners mix up sit close in the
+chart), else a slip of the vowel of the card's own romaji. The same --seed and --sessions
+always give the same bytes.
 
 Writes into --out: sessions.csv, game_time_trial.csv, game_after_image.csv,
-results_time_trial.csv, and the bundled sets in sets/.
+results_time_trial.csv, mistakes.csv, and the bundled sets in sets/.
 
 Usage: bench/gen_history.py --sessions 36500 --out DIR [--seed 1]
 """
 import argparse
 import datetime as dt
+import json
 import math
 import os
 import random
@@ -53,6 +57,22 @@ def main():
                     dirs_exist_ok=True)
     difficulty = {(s, c): rng.uniform(0.02, 0.25) for s in ("hiragana", "katakana")
                   for c in range(ALL)}
+    romaji = {}
+    for s in ("hiragana", "katakana"):
+        with open(os.path.join(ROOT, "data", "sets", s + ".json"), encoding="utf-8") as f:
+            for c, card in enumerate(json.load(f)[s]):
+                romaji[(s, c)] = card["valid"][0]
+    # A source of its own, so that the other files stay as they were.
+    typos = random.Random(args.seed + 1)
+
+    def typed_for(card):
+        s, c = card
+        if typos.random() < 0.7:
+            near = min(ALL - 1, max(0, c + typos.choice([-2, -1, 1, 2])))
+            return romaji[(s, near)]
+        # A slip of the vowel, the most common one: "ke" for "ka".
+        word = romaji[card]
+        return word[:-1] + typos.choice("aeiou")
     end = dt.datetime(2026, 3, 1, 17, 0)
     step = dt.timedelta(days=1) / 10
     start = end - step * args.sessions
@@ -61,12 +81,14 @@ def main():
         return open(os.path.join(args.out, name), "w", newline="")
 
     with path("sessions.csv") as sessions, path("game_time_trial.csv") as games, \
-            path("results_time_trial.csv") as results, path("game_after_image.csv") as images:
+            path("results_time_trial.csv") as results, path("game_after_image.csv") as images, \
+            path("mistakes.csv") as mistakes:
         sessions.write("program_vers,session_id,session_lang,session_type,session_game,"
                        "session_start,session_end\n")
         games.write("program_vers,session_id,game_success,game_failure,game_total\n")
         results.write("program_vers,session_id,character_id,set,result,duration\n")
         images.write("program_vers,session_id,game_score,game_max,game_delta\n")
+        mistakes.write("program_vers,session_id,session_game,set,character_id,typed\n")
         for sid in range(1, args.sessions + 1):
             progress = sid / args.sessions  # the learner improves over the years
             sets = rng.choice([["hiragana"], ["katakana"], ["hiragana", "katakana"]])
@@ -90,6 +112,8 @@ def main():
             games.write(f"0.0.1,{sid},{right},{len(asked) - right},{len(asked)}\n")
             results.write("".join(f"0.0.1,{sid},{c},{s},{int(ok)},{duration_text(ns)}\n"
                                   for (s, c), ok, ns in rows))
+            mistakes.write("".join(f"0.0.1,{sid},0,{s},{c},{typed_for((s, c))}\n"
+                                   for s, c in sorted(misses)))
     print(f"sessions={args.sessions} out={args.out}")
 
 

@@ -9,7 +9,7 @@ with the fastest and slowest run, its ratio to cat, and the peak memory
   * qe6 started, the time-trial overview ("for all sets") opened, ended;
   * qe6 started with weight-worst on and "play time trial" chosen, up to the
     first line of the countdown, when the weighted draw is done;
-    (these three against cat of the four statistics files)
+    (these three against cat of the five statistics files)
   * qe6 started and ended at the first menu (against cat of the three files
     read at start-up).
 
@@ -24,7 +24,8 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FILES = ["sessions.csv", "game_time_trial.csv", "game_after_image.csv", "results_time_trial.csv"]
+FILES = ["sessions.csv", "game_time_trial.csv", "game_after_image.csv", "results_time_trial.csv",
+         "mistakes.csv"]
 START_FILES = FILES[:3]
 
 
@@ -85,7 +86,7 @@ def measure(argv, stdin_text, env, runs, marker=None):
 def bench_history(sessions, args):
     home = os.path.join(args.cache, f"own-s{sessions}")
     data = os.path.join(home, ".local", "share", "qe6")
-    if not os.path.exists(os.path.join(data, "results_time_trial.csv")):
+    if not os.path.exists(os.path.join(data, "mistakes.csv")):
         subprocess.run([sys.executable, args.generator, "--sessions", str(sessions),
                         "--seed", "1", "--out", data], check=True)
     env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
@@ -112,7 +113,7 @@ def bench_history(sessions, args):
     print(f"history: {sessions} sessions ({sessions / 3650:g} years), {size:.0f} MB "
           f"({size3:.1f} MB read at start-up); {args.runs} runs each, median [min, max]")
     ms = lambda times: f"{statistics.median(times) * 1000:7.1f} ms [{min(times) * 1000:.0f}, {max(times) * 1000:.0f}]"
-    print(f"  {'cat of the four files':24} {ms(cat)}")
+    print(f"  {'cat of the five files':24} {ms(cat)}")
     print(f"  {'cat of the start-up three':24} {ms(cat3)}")
     for name, base, (times, rss) in rows:
         ratio = statistics.median(times) / statistics.median(base)

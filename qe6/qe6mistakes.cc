@@ -38,13 +38,12 @@ std::string MissLine(const std::string& typed, const FlashCardT& card,
 
 void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,
                            uint64_t row) {
-  // Lengths first, so that no set name or typed text can run into another.
-  key_.clear();
-  key_ += std::to_string(set.size());
-  key_ += ':';
+  // The set name's length and the id as fixed-size bytes first, so that no
+  // set name or typed text can run into another.
+  const uint64_t size = set.size();
+  key_.assign(reinterpret_cast<const char*>(&size), sizeof size);
+  key_.append(reinterpret_cast<const char*>(&id), sizeof id);
   key_ += set;
-  key_ += std::to_string(id);
-  key_ += ':';
   key_ += typed;
   if (auto it = counts_.find(key_); it != counts_.end()) {
     ++it->second.times;
