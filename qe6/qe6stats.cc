@@ -206,76 +206,6 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
   return std::nullopt;
 }
 
-namespace {
-
-// The day of a session row's start; none when it cannot be read.
-std::optional<int64_t> SessionDay(const RowView& row) {
-  if (row.size() != kSessionColumns) return std::nullopt;
-  auto [start, error] = ParseDateTime(row[kSessionStart]);
-  if (error) return std::nullopt;
-  return LocalDay(start);
-}
-
-// The day streak at the end of the sessions file open on `fd`, whose last
-// rows are `newest`: read back a span of rows at a time from the starts of
-// the spans in `marks`, newest first, until older rows can no longer change
-// it.
-DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks, const std::vector<Row>& newest,
-                        int64_t today) {
-  DayStreakCounter counter(today);
-  // The newest games alone tell a streak that has ended, as it has on most
-  // starts of a history played every day until some time ago: nothing is
-  // read back then.
-  std::optional<int64_t> latest;
-  for (const Row& row : newest) {
-    if (const std::optional<int64_t> day = SessionDay(ViewOf(row)))
-      latest = std::max(latest.value_or(*day), *day);
-  }
-  if (latest && *latest < today - 1) {
-    counter.Add(*latest);
-    return counter.Result();
-  }
-  uint64_t stop = std::numeric_limits<uint64_t>::max();  // where the later span starts
-  for (size_t k = marks.size(); k-- > 0; stop = marks[k]) {
-    CsvReader reader(fd, 1 << 15, marks[k]);
-    std::optional<int64_t> oldest;
-    while (reader.Next() && reader.row_offset() < stop) {
-      const std::optional<int64_t> day = SessionDay(reader.fields());
-      if (!day) continue;
-      counter.Add(*day);
-      oldest = std::min(oldest.value_or(*day), *day);
-    }
-    if (oldest && counter.SettledBefore(*oldest + 1)) break;
-  }
-  return counter.Result();
-}
-
-// Where spans of rows of the sessions file start, for the day streak to read
-// back from. A span is marked each time the ring of the newest rows' starts
-// comes round, which costs the pass over the file nothing per row; past
-// kMaxMarks marks every other one is dropped and marks come half as often,
-// so a span holds a few days of games and the marks stay few.
-class SpanMarks {
- public:
-  void Mark(uint64_t offset) {
-    if (seen_++ % stride_ != 0) return;
-    marks_.push_back(offset);
-    if (marks_.size() < kMaxMarks) return;
-    for (size_t i = 0; i < marks_.size() / 2; ++i) marks_[i] = marks_[2 * i];
-    marks_.resize(marks_.size() / 2);
-    stride_ *= 2;
-  }
-  const std::vector<uint64_t>& marks() const { return marks_; }
-
- private:
-  static constexpr size_t kMaxMarks = 4096;
-  std::vector<uint64_t> marks_;
-  uint64_t seen_ = 0;
-  uint64_t stride_ = 1;
-};
-
-}  // namespace
-
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               std::ostream& out, std::ostream& err) {
   return StatisticsFromFile(state, load, limit, nullptr, out, err);
@@ -296,7 +226,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // end the file, are read again and kept.
   std::vector<uint64_t> starts;  // a ring of the newest rows' starts
   size_t oldest = 0;             // where the ring is written next
-  SpanMarks spans;                // for the streak, which needs a ring
+  SpanMarks spans;               // for the streak, which needs a ring
   {
     CsvReader reader(fd);
     reader.Skip();  // the header

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qe6/qe6time.h"
 
@@ -49,6 +50,30 @@ class DayStreakCounter {
 
 // One line for start-up: "Day streak: 5 (2 games today)." and the like.
 std::string DayStreakText(const DayStreak& streak);
+
+// Where spans of rows of the sessions file start, for the day streak to read
+// back from. The pass over the file marks a span each time the ring of its
+// newest rows' starts comes round, which costs it nothing per row; past
+// kMaxMarks marks every other one is dropped and marks come half as often,
+// so a span holds a few days of games and the marks stay few.
+class SpanMarks {
+ public:
+  void Mark(uint64_t offset);
+  const std::vector<uint64_t>& marks() const { return marks_; }
+
+ private:
+  static constexpr size_t kMaxMarks = 4096;
+  std::vector<uint64_t> marks_;
+  uint64_t seen_ = 0;
+  uint64_t stride_ = 1;
+};
+
+// The day streak as of `today` at the end of the sessions file open on `fd`,
+// whose last rows are `newest`: when the latest of them is older than
+// yesterday, from them alone; else read back a span at a time from `marks`,
+// newest first, until older rows can no longer change it.
+DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks,
+                        const std::vector<std::vector<std::string>>& newest, int64_t today);
 
 }  // namespace qe6
 
