@@ -27,13 +27,19 @@ std::vector<std::string> RomajiIndex::CharactersOf(std::string_view typed,
   return characters;
 }
 
+std::string RomajiIndex::CharactersText(std::string_view typed,
+                                        const FlashCardT* except) const {
+  std::string text;
+  for (const std::string& character : CharactersOf(typed, except))
+    text += (text.empty() ? "" : ", ") + Printable(character);
+  return text;
+}
+
 std::string MissLine(const std::string& typed, const FlashCardT& card,
                      const RomajiIndex& index) {
-  std::string line = "You typed \"" + Printable(typed) + "\"";
-  const std::vector<std::string> others = index.CharactersOf(typed, &card);
-  for (size_t i = 0; i < others.size(); ++i)
-    line += (i == 0 ? ", which is " : ", ") + Printable(others[i]);
-  return line + ".";
+  const std::string others = index.CharactersText(typed, &card);
+  return "You typed \"" + Printable(typed) + "\"" + (others.empty() ? "" : ", which is " + others) +
+         ".";
 }
 
 void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,

@@ -27,6 +27,8 @@ class RomajiIndex {
   // The characters of the cards other than `except` that accept `typed`.
   std::vector<std::string> CharactersOf(std::string_view typed,
                                         const FlashCardT* except = nullptr) const;
+  // The same as a text to show: "し, シ", or "" for none.
+  std::string CharactersText(std::string_view typed, const FlashCardT* except = nullptr) const;
 
  private:
   Deck cards_;

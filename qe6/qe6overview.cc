@@ -190,11 +190,9 @@ TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
   TextTable table({"character", "set", "typed", "times", "which is"});
   for (size_t i = 0; i < shown; ++i) {
     const FlashCardT& card = *deck[listed[i].card];
-    std::string which;
-    for (const std::string& character : index.CharactersOf(listed[i].pair.typed, &card))
-      which += (which.empty() ? "" : ", ") + Printable(character);
-    table.AddRow({Printable(card.Character), Printable(card.Set), Printable(listed[i].pair.typed),
-                  std::to_string(listed[i].pair.times), which});
+    const Confusion& pair = listed[i].pair;
+    table.AddRow({Printable(card.Character), Printable(card.Set), Printable(pair.typed),
+                  std::to_string(pair.times), index.CharactersText(pair.typed, &card)});
   }
   return table;
 }

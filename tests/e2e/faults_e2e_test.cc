@@ -108,14 +108,18 @@ TEST_F(FaultTest, EndOfInputAfterAWrongAnswer) {
 }
 
 TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
+  const std::string mistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
   struct Case {
     const char* file;
     const char* message;
     bool back_to_menu;
+    const char* input;
   } cases[] = {
-      {"sessions.csv", "Error occurred writing session to file!\n", true},
-      {"game_time_trial.csv", "Error occurred writing game to file!\n", false},
-      {"results_time_trial.csv", "Error occured writing game results to file!\n", false},
+      {"sessions.csv", "Error occurred writing session to file!\n", true, kPlay},
+      {"game_time_trial.csv", "Error occurred writing game to file!\n", false, kPlay},
+      {"results_time_trial.csv", "Error occured writing game results to file!\n", false, kPlay},
+      // A miss, so that there is a mistake to write.
+      {"mistakes.csv", "Error occurred writing mistakes to file!\n", false, "0\n1\nko\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -125,8 +129,9 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
     home_.Write(kDir + "sessions.csv", kSessions);
     home_.Write(kDir + "game_time_trial.csv", kGames);
     home_.Write(kDir + "results_time_trial.csv", kAnswers);
+    home_.Write(kDir + "mistakes.csv", mistakes);
     LinkToFull(c.file);
-    RunResult run = Run(kPlay);
+    RunResult run = Run(c.input);
     // Ended by the save, or by the input after it: a game was lost.
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(std::string("Session Stats:")), std::string::npos);
@@ -146,6 +151,9 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
     }
     if (std::string(c.file) != "results_time_trial.csv") {
       EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
+    }
+    if (std::string(c.file) != "mistakes.csv") {
+      EXPECT_EQ(home_.Read(kDir + "mistakes.csv"), mistakes);
     }
   }
 }
@@ -379,6 +387,9 @@ TEST_F(FaultTest, FifosAreRefusedNotWaitedOn) {
        "Couldn't load available sets! Do they exist?\nread {}: not a regular file\n"},
       {"settings.json", "", 0, ""},
       {"sessions.csv", "", 0, "CSV parse error occured for {} - read error: not a regular file\n"},
+      {"mistakes.csv", "2\n0\n", 0,
+       "CSV parse error occured for {} - read error: not a regular file\n"
+       "Loading statistics from file failed.\n"},
       {"sets/kana/32/000-ka-32.txt", kPlay, 0, ""},
   };
   home_.Write(kDir + "settings.json",
