@@ -32,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)qe6::statistics_after_image_from_row(after_image, view);
   qe6::TimeTrialResultT result;
   (void)qe6::statistics_time_trial_result_from_row(result, view);
+  int64_t session_id, game_code, card_id;
+  (void)qe6::StatisticsReadMistake(view, &session_id, &game_code, &card_id);
   return 0;
 }
