@@ -1,5 +1,7 @@
 #include "qe6/qe6mistakes.h"
 
+#include <algorithm>
+
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6text.h"
@@ -42,35 +44,68 @@ std::string MissLine(const std::string& typed, const FlashCardT& card,
          ".";
 }
 
+size_t ConfusionCounter::FindSet(std::string_view set) {
+  // A file holds a few set names, mostly one after the other.
+  if (last_set_ < sets_.size() && sets_[last_set_] == set) return last_set_;
+  size_t i = 0;
+  while (i < sets_.size() && sets_[i] != set) ++i;
+  if (i < sets_.size()) last_set_ = i;
+  return i;
+}
+
 void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,
                            uint64_t row) {
-  // The set name's length and the id as fixed-size bytes first, so that no
-  // set name or typed text can run into another.
-  const uint64_t size = set.size();
-  key_.assign(reinterpret_cast<const char*>(&size), sizeof size);
-  key_.append(reinterpret_cast<const char*>(&id), sizeof id);
-  key_ += set;
-  key_ += typed;
-  if (auto it = counts_.find(key_); it != counts_.end()) {
-    ++it->second.times;
-    it->second.last_row = row;
-    return;
+  const std::pair<size_t, int64_t> key(FindSet(set), id);
+  auto it = key.first < sets_.size() ? cards_.find(key) : cards_.end();
+  if (it != cards_.end()) {
+    for (Count& count : it->second.typed) {
+      if (count.typed == typed) {
+        ++count.times;
+        count.last_row = row;
+        return;
+      }
+    }
   }
-  if (counts_.size() < capacity_) {
-    counts_.emplace(key_, Count{std::string(set), id, std::string(typed), 1, row});
-    return;
+  if (held_ == capacity_) return Decrement();
+  if (key.first == sets_.size()) sets_.emplace_back(set);
+  if (it == cards_.end()) it = cards_.emplace(key, Card{key.first, id, {}}).first;
+  it->second.typed.push_back(Count{std::string(typed), 1, row});
+  ++held_;
+}
+
+void ConfusionCounter::Decrement() {
+  for (auto card = cards_.begin(); card != cards_.end();) {
+    std::vector<Count>& typed = card->second.typed;
+    for (Count& count : typed) --count.times;
+    const auto gone = std::remove_if(typed.begin(), typed.end(),
+                                     [](const Count& count) { return count.times == 0; });
+    held_ -= static_cast<size_t>(typed.end() - gone);
+    typed.erase(gone, typed.end());
+    card = typed.empty() ? cards_.erase(card) : std::next(card);
   }
-  // Full: this pair and every pair held lose one, and those at none go.
-  for (auto it = counts_.begin(); it != counts_.end();) {
-    it = --it->second.times == 0 ? counts_.erase(it) : std::next(it);
+  if (sets_.size() <= capacity_) return;
+  // Only the names of the cards held stay.
+  std::vector<std::string> sets;
+  std::unordered_map<size_t, size_t> renamed;
+  decltype(cards_) cards;
+  for (auto& [key, card] : cards_) {
+    auto [name, fresh] = renamed.emplace(card.set, sets.size());
+    if (fresh) sets.push_back(std::move(sets_[card.set]));
+    card.set = name->second;
+    cards.emplace(std::pair(card.set, card.id), std::move(card));
   }
+  sets_ = std::move(sets);
+  cards_ = std::move(cards);
+  last_set_ = 0;
 }
 
 std::vector<Confusion> ConfusionCounter::Pairs() const {
   std::vector<Confusion> pairs;
-  pairs.reserve(counts_.size());
-  for (const auto& [key, c] : counts_)
-    pairs.push_back(Confusion{c.set, c.id, c.typed, c.times, c.last_row});
+  pairs.reserve(held_);
+  for (const auto& [key, card] : cards_) {
+    for (const Count& count : card.typed)
+      pairs.push_back(Confusion{sets_[card.set], card.id, count.typed, count.times, count.last_row});
+  }
   return pairs;
 }
 

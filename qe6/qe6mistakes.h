@@ -64,15 +64,32 @@ class ConfusionCounter {
 
  private:
   struct Count {
-    std::string set;
-    int64_t id;
     std::string typed;
     int64_t times;
     uint64_t last_row;
   };
+  // The texts typed for one card: few, so they are searched in turn.
+  struct Card {
+    size_t set;  // in sets_
+    int64_t id;
+    std::vector<Count> typed;
+  };
+  struct CardKeyHash {
+    size_t operator()(const std::pair<size_t, int64_t>& k) const {
+      return std::hash<int64_t>()(k.second) * 31 + k.first;
+    }
+  };
+  // The index of `set` in sets_; sets_.size() when it is not there.
+  size_t FindSet(std::string_view set);
+  // Every pair held and a new one lose one; those at none go, and the set
+  // names no pair needs any more when they have grown past the capacity.
+  void Decrement();
+
   size_t capacity_;
-  std::string key_;  // reused for every lookup
-  std::unordered_map<std::string, Count> counts_;
+  size_t held_ = 0;  // pairs held
+  std::vector<std::string> sets_;
+  size_t last_set_ = 0;
+  std::unordered_map<std::pair<size_t, int64_t>, Card, CardKeyHash> cards_;
 };
 
 // Counts every row of "mistakes.csv" in the data directory. A file or a row

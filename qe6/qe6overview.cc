@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
+#include <sstream>
 #include <tuple>
 
 #include "qe6/qe6colours_unix.h"
@@ -201,12 +203,18 @@ TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
 
 MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
                                      std::ostream& out, std::ostream& err) {
+  // The mistakes file is counted on a thread of its own while the answers
+  // are folded; its messages wait their turn, after those of the others.
+  std::ostringstream confusion_messages;
+  std::future<Result<std::vector<Confusion>>> counting = std::async(
+      std::launch::async, [&] { return StatisticsConfusions(state, confusion_messages); });
   SessionMonths months;
   if (MaybeError error = months.Load(PathJoin({state.DataDir, kSessionsFile}), err))
-    return error;
+    return error;  // the future waits for the count as it goes
   auto folded = StatisticsCardRecords(state, deck, err, &months);
   if (folded.error) return folded.error;
-  auto confusions = StatisticsConfusions(state, err);
+  auto confusions = counting.get();
+  err << confusion_messages.str();
   if (confusions.error) return confusions.error;
   const std::vector<CardRecordT>& records = folded.value;
   const int64_t all = std::accumulate(records.begin(), records.end(), int64_t{0},

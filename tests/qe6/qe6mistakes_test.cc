@@ -69,5 +69,23 @@ TEST(ConfusionCounterTest, ExactWithinItsCapacityAndKeepsTheMostFrequentPastIt) 
   EXPECT_LE(pairs.size(), 3u);
 }
 
+// Set names of pairs no longer held are let go, and the pairs held keep
+// theirs.
+TEST(ConfusionCounterTest, SetNamesStayFew) {
+  ConfusionCounter counter(2);
+  uint64_t row = 0;
+  for (int i = 0; i < 30; ++i) counter.Add("kept", 7, "me", row++);
+  for (int i = 0; i < 50; ++i) counter.Add("set " + std::to_string(i), 0, "x", row++);
+  counter.Add("kept", 7, "me", row++);
+  const std::vector<Confusion> pairs = counter.Pairs();
+  auto kept = std::find_if(pairs.begin(), pairs.end(),
+                           [](const Confusion& c) { return c.set == "kept"; });
+  ASSERT_NE(kept, pairs.end());
+  EXPECT_EQ(kept->id, 7);
+  EXPECT_EQ(kept->typed, "me");
+  EXPECT_EQ(kept->last_row, row - 1);
+  EXPECT_LE(pairs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace qe6
