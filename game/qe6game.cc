@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -111,7 +112,9 @@ void Program::PrintLastSessionSummary() {
     return;
   }
   const qe6::SessionT& session = state.StatisticsSessions[last_session_id];
-  out << "Your last session was at " << qe6::DateTimeText(session.Start)
+  // A clock set back between the start and the end: no time, not a negative one.
+  const qe6::Duration took = std::max<qe6::Duration>(0, qe6::Sub(session.End, session.Start));
+  out << "Your last session was at " << qe6::Printable(qe6::DateTimeText(session.Start))
       << " with id " << session.Id << ".\n";
   if (session.Game == APP_GAME_TIME_TRIAL) {
     auto it = state.StatisticsTimeTrial.find(last_session_id);
@@ -121,12 +124,11 @@ void Program::PrintLastSessionSummary() {
         COLOURS.at(game.Success < game.Failure ? "RED" : "GREEN");
     out << "You played time trial!\nThe score was " << colour << game.Success
         << COLOURS.at("CLEAR") << " / " << game.Total << ", and it took you "
-        << qe6::DurationText(qe6::Sub(session.End, session.Start)) << ".\n";
+        << qe6::DurationText(took) << ".\n";
   } else if (session.Game == APP_GAME_AFTER_IMAGE) {
     auto it = state.StatisticsAfterImage.find(last_session_id);
     if (it == state.StatisticsAfterImage.end()) return;
-    const double seconds =
-        static_cast<double>(qe6::Sub(session.End, session.Start)) / 1e9;
+    const double seconds = static_cast<double>(took) / 1e9;
     char took[64];
     std::snprintf(took, sizeof took, "%f", seconds);
     out << "You played after image!\nThe score was " << it->second.score

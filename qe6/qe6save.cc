@@ -69,12 +69,12 @@ void UndoUnfinishedSave(const std::string& data_dir, std::ostream& err) {
       if (fd >= 0) close(fd);
       if (!ok) {
         // Keep the journal: the next start tries again.
-        err << "qe6: could not undo the unfinished save in " << path << ": "
+        err << "qe6: could not undo the unfinished save in " << Printable(path) << ": "
             << std::strerror(errno) << "\n";
         return;
       }
     }
-    err << "qe6: undid a save that did not finish (" << journal << ")\n";
+    err << "qe6: undid a save that did not finish (" << Printable(journal) << ")\n";
   }
   if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
 }

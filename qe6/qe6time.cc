@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include "qe6/qe6text.h"
+
 namespace qe6 {
 namespace {
 
@@ -408,6 +410,8 @@ Result<DateTime> ParseDateTime(std::string_view text) {
   for (char c : zone) {
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return fail();
   }
+  // Nor C1 controls or bytes that are not UTF-8: a zone is printed.
+  if (Printable(zone) != zone) return fail();
   static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return fail();
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

@@ -68,6 +68,7 @@ TEST_F(SummaryTest, Variants) {
     int64_t success, failure;
     bool with_game;
     std::string expected;
+    const char* end = "2026-03-01 18:08:02.5 +0100 CET";
   } cases[] = {
       {"tie is green", APP_GAME_TIME_TRIAL, 4, 4, true,
        "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
@@ -85,6 +86,16 @@ TEST_F(SummaryTest, Variants) {
        "62.500000s.\n"},
       {"unknown game", 5, 0, 0, true,
        "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"},
+      // A clock set back during the game: no time, not a negative one.
+      {"time trial ending before its start", APP_GAME_TIME_TRIAL, 4, 4, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
+       "You played time trial!\nThe score was " + green + "4" + clear +
+           " / 8, and it took you 0s.\n",
+       "2026-02-28 18:07:02 +0100 CET"},
+      {"after image ending before its start", APP_GAME_AFTER_IMAGE, 0, 0, true,
+       "Your last session was at 2026-03-01 18:07:00 +0100 CET with id 9.\n"
+       "You played after image!\nThe score was 7 / 10, and it took you 0.000000s.\n",
+       "2026-02-28 18:07:02 +0100 CET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,8 +103,7 @@ TEST_F(SummaryTest, Variants) {
     out_.str("");
     for (int64_t id : {3, 9, 5}) {
       program.state.StatisticsSessions[id] =
-          Session(id, c.game, "2026-03-01 18:07:00 +0100 CET",
-                  "2026-03-01 18:08:02.5 +0100 CET");
+          Session(id, c.game, "2026-03-01 18:07:00 +0100 CET", c.end);
     }
     if (c.with_game) {
       qe6::TimeTrialT game;

@@ -97,6 +97,18 @@ TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
   }
 }
 
+// A journal is a file like any other: what it names is shown harmlessly.
+TEST_F(SaveTest, AJournalCannotDriveTheTerminal) {
+  Write("qe6.journal", "qe6 save journal\n\x1b]0;x\x07 0\nend\n");
+  const std::string said = Repair({});
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.rfind("qe6: could not undo the unfinished save in " + dir_ +
+                           "/\xEF\xBF\xBD]0;x\xEF\xBF\xBD: ",
+                       0),
+            0u)
+      << said;
+}
+
 TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   Write("a.csv", "h\n");
   Write("b.csv", "h\n" + std::string(1000, 'b') + "\n");

@@ -159,6 +159,9 @@ TEST(DateTimeTextTest, RejectsFaults) {
       "2026-03-01 18:07:03. +0100 CET",
       "2026-03-01 18:07:03 +0160 CET",
       "x026-03-01 18:07:03 +0100 CET",
+      // A zone that would drive the terminal: C1 CSI, an invalid byte.
+      "2026-03-01 18:07:03 +0100 \xc2\x9b" "2J",
+      "2026-03-01 18:07:03 +0100 C\xffT",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
