@@ -102,9 +102,20 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
       continue;
     }
     fs::create_directories(to.parent_path(), file_ec);
-    if (file_ec || !fs::copy_file(it->path(), to, fs::copy_options::none, file_ec)) {
-      err << "qe6: cannot install the sets: cannot copy " << it->path().string() << " to "
-          << to.string() << ": " << file_ec.message() << "\n";
+    if (file_ec) {
+      err << "qe6: cannot install the sets: cannot make " << to.parent_path().string() << ": "
+          << file_ec.message() << "\n";
+      return 1;
+    }
+    // Whole or not at all, as the statistics files are made: a full disk
+    // must not leave a set file cut short, which the next run would take
+    // for one that is there already.
+    auto [content, read_err] = qe6::ReadWholeFile(it->path().string());
+    qe6::MaybeError write_err =
+        read_err ? read_err : qe6::CreateFileWithContent(to.string(), content);
+    if (write_err) {
+      err << "qe6: cannot install the sets: cannot copy " << it->path().string() << ": "
+          << write_err->message << "\n";
       return 1;
     }
     if (relative.has_parent_path()) {

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
   if (const char* h = std::getenv("HOME")) home = h;
   if (const char* x = std::getenv("XDG_DATA_HOME")) xdg_data_home = x;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Past a file-size limit a write fails like any other, and the save
+  // undoes itself (or --install-sets stops), instead of the program dying
+  // between two writes.
+  signal(SIGXFSZ, SIG_IGN);
   const std::optional<qe6game::Command> command =
       qe6game::parse_command_line(args, std::cerr);
   if (!command) return qe6game::EXIT_USAGE;
@@ -68,9 +72,6 @@ int main(int argc, char** argv) {
     colourless.emplace(terminal_out);
     std::cout.rdbuf(&*colourless);
   }
-  // Past a file-size limit a write fails like any other, and the save
-  // undoes itself, instead of the program dying between two writes.
-  signal(SIGXFSZ, SIG_IGN);
   qe6::SystemClock clock;
   qe6::SystemSleeper sleeper;
   qe6game::SystemRandom random;

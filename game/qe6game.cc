@@ -349,6 +349,9 @@ Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_
     out << "Statistics written to disk.\n";
     return 0;
   }
+  // The message that players know stays on standard output; why it failed,
+  // which file and which step, goes to standard error.
+  err << "qe6: the game was not saved: " << qe6::Printable(failure->error.message) << "\n";
   switch (failure->step) {
     case qe6::SaveStep::kSessionIds:
       out << "Every session id is taken: this game cannot be saved.\n";

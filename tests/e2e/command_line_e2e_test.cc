@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/e2e/harness.h"
+#include "tests/file_size_limit.h"
 
 namespace e2e {
 namespace {
@@ -122,6 +123,30 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
                      "The sets are in " + sets_ +
                      ": start qe6 and switch them on in \"play a game!\".\n");
   EXPECT_EQ(home_.Read(".local/share/qe6/sets/hiragana.json"), "{\"hiragana\": []}");
+
+  // A file-size limit (a full disk, a quota) stops the install before a set
+  // file is whole: none is left cut short, and the next run copies them.
+  fs::remove_all(sets_);
+  {
+    FileSizeLimit limit(4096, /*ignore_signal=*/false);
+    ASSERT_TRUE(limit.set());
+    run = Install();
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  for (const char* name : {"hiragana.json", "katakana.json"}) {
+    SCOPED_TRACE(name);
+    if (fs::exists(sets_ + "/" + name)) {
+      EXPECT_EQ(ReadFile(sets_ + "/" + name),
+                ReadFile(std::string(QE6_SOURCE_DIR) + "/data/sets/" + name));
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(sets_))
+    EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+  run = Install();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(sets_ + "/katakana.json"),
+            ReadFile(std::string(QE6_SOURCE_DIR) + "/data/sets/katakana.json"));
 
   // Nothing can be made where a file stands in place of the directory.
   fs::remove_all(sets_);

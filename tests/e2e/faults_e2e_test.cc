@@ -163,8 +163,11 @@ TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
   fs::create_directory(home_.data_dir() + "/sessions.csv");
   RunResult run = Run(kPlay);
   EXPECT_EQ(run.status, 1);  // the input ended after a failed save
+  // Why the save failed goes to standard error: the file, the step, the reason.
   EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
-                         "/sessions.csv - read error: Is a directory\n");
+                         "/sessions.csv - read error: Is a directory\n"
+                         "qe6: the game was not saved: open " + home_.data_dir() +
+                         "/sessions.csv: Is a directory\n");
   EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
   EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames);
   EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
@@ -232,7 +235,11 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
   // Switch advanced cards on (the save fails, and says so), then play.
   RunResult run = Run("0\n3\n1\nka\n");
   EXPECT_EQ(run.status, 1);  // the input ended after a failed save
-  EXPECT_EQ(run.err, "Couldn't save the settings to " + dir + "/settings.json!\n");
+  EXPECT_EQ(run.err.rfind("Couldn't save the settings to " + dir + "/settings.json!\n"
+                          "qe6: the game was not saved: lock " + dir + "/qe6.lock: ",
+                          0),
+            0u)
+      << run.err;
   EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
   EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);
