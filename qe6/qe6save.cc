@@ -57,14 +57,40 @@ bool CutBack(int fd, off_t size) {
   return fsync(fd) == 0;
 }
 
-void UndoUnfinishedSave(const std::string& data_dir, std::ostream& err) {
+// Where the header row of the statistics file `name` open on `fd` ends; -1
+// when the file does not begin with it (it is not the file it is named).
+off_t HeaderEnd(int fd, const std::string& name, const WholeRowCheck& whole) {
+  CsvReader reader(fd, 4096, 0);
+  if (!reader.Next() || !whole(name, /*header=*/true, reader.fields())) return -1;
+  return static_cast<off_t>(reader.position());
+}
+
+void UndoUnfinishedSave(const std::string& data_dir, const std::vector<std::string>& files,
+                        const WholeRowCheck& whole, std::ostream& err) {
   const std::string journal = PathJoin({data_dir, kJournalFile});
   auto [text, read_err] = ReadWholeFile(journal, 1 << 16);
   if (read_err) return;  // none, the usual case
   if (auto sizes = ParseJournal(text)) {
     for (const auto& [name, size] : *sizes) {
       const std::string path = PathJoin({data_dir, name});
-      int fd = OpenRegular(path, O_WRONLY);
+      // A journal is a file like any other: it is obeyed only where it
+      // names a statistics file that begins with its header, and never
+      // below that header.
+      if (std::find(files.begin(), files.end(), name) == files.end()) {
+        err << "qe6: the journal names " << Printable(path)
+            << ", which is no statistics file: left alone\n";
+        continue;
+      }
+      int fd = OpenRegular(path, O_RDWR);
+      const off_t header = fd >= 0 ? HeaderEnd(fd, name, whole) : 0;
+      if (header < 0 || size < header) {
+        err << "qe6: the journal would cut " << Printable(path)
+            << (header < 0 ? ", which does not begin with its header row"
+                           : " below its header row")
+            << ": left alone\n";
+        close(fd);
+        continue;
+      }
       const bool ok = fd >= 0 && CutBack(fd, size);
       if (fd >= 0) close(fd);
       if (!ok) {
@@ -113,11 +139,16 @@ void RepairLastRow(const std::string& data_dir, const std::string& name,
   if (fd < 0) return;  // the readers say what is wrong with it
   struct stat st;
   const off_t keep = fstat(fd, &st) == 0 ? LastLineStart(fd, st.st_size) : -1;
-  if (keep < 0 || keep == st.st_size) {
+  // Only a file that begins with its header row is the file it is named
+  // (a symbolic link may lead anywhere), and its header is never cut: text
+  // without any line feed must be that header, missing its line feed.
+  const bool whole_row = keep >= 0 && keep < st.st_size && IsWholeRow(fd, keep, name, whole);
+  if (keep < 0 || keep == st.st_size || (keep == 0 && !whole_row) ||
+      (keep > 0 && HeaderEnd(fd, name, whole) < 0)) {
     close(fd);
     return;
   }
-  if (IsWholeRow(fd, keep, name, whole)) {
+  if (whole_row) {
     if (pwrite(fd, "\n", 1, st.st_size) == 1 && fsync(fd) == 0) {
       err << "qe6: added the missing line feed to the last row of " << path << "\n";
     } else {
@@ -157,7 +188,7 @@ StatisticsLock::~StatisticsLock() {
 
 void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
                       const WholeRowCheck& whole, std::ostream& err) {
-  UndoUnfinishedSave(data_dir, err);
+  UndoUnfinishedSave(data_dir, files, whole, err);
   for (const std::string& name : files) RepairLastRow(data_dir, name, whole, err);
 }
 

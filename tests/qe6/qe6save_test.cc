@@ -22,13 +22,15 @@ class SaveTest : public ::testing::Test {
  protected:
   void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
   std::string Read(const std::string& name) { return scratch_.Read(name); }
-  // Here a whole row is one of two fields whose first is a number.
+  // Here a file's header is "h", and a whole row one of two fields whose
+  // first is a number.
   std::string Repair(const std::vector<std::string>& files) {
     std::ostringstream err;
     StatisticsRepair(
         dir_, files,
-        [](const std::string&, bool, const std::vector<std::string_view>& row) {
+        [](const std::string&, bool header, const std::vector<std::string_view>& row) {
           int64_t n;
+          if (header) return row.size() == 1 && row[0] == "h";
           return row.size() == 2 && ParseInt64(row[0], &n);
         },
         err);
@@ -56,7 +58,10 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
       {"h\n1,a\nx,b", "h\n1,a\n", 3, false},
       {"h\n1,a\n2,b,c", "h\n1,a\n", 5, false},
       {"h\n1,a\n2,\"b", "h\n1,a\n", 4, false},
-      {"no line end at all", "", 18, false},
+      {"h", "h\n", 0, true},
+      // Not this file: it does not begin with its header.
+      {"no line end at all", "no line end at all", 0, false},
+      {"x\n1,a\n2", "x\n1,a\n2", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -68,7 +73,7 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
                           : c.completed ? completed : "");
   }
   // Longer than one read back.
-  const std::string rows = std::string(5000, 'x') + "\n";
+  const std::string rows = "h\n" + std::string(5000, 'x') + "\n";
   Write("a.csv", rows + std::string(9000, 'y'));
   Repair({"a.csv"});
   EXPECT_EQ(Read("a.csv"), rows);
@@ -78,8 +83,9 @@ TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
   Write("s.csv", "h\n1\n2\n");
   Write("g.csv", "h\n1\n2\n");
   Write("r.csv", "h\n1\n");
+  const std::vector<std::string> files = {"s.csv", "g.csv", "r.csv", "t.csv"};
   Write("qe6.journal", "qe6 save journal\ns.csv 4\ng.csv 4\nr.csv 100\nend\n");
-  EXPECT_EQ(Repair({}), "qe6: undid a save that did not finish (" + dir_ + "/qe6.journal)\n");
+  EXPECT_EQ(Repair(files), "qe6: undid a save that did not finish (" + dir_ + "/qe6.journal)\n");
   EXPECT_EQ(Read("s.csv"), "h\n1\n");
   EXPECT_EQ(Read("g.csv"), "h\n1\n");
   EXPECT_EQ(Read("r.csv"), "h\n1\n");  // never lengthened
@@ -91,10 +97,41 @@ TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
                               "qe6 save journal\ns.csv -1\nend\n", "garbage"}) {
     SCOPED_TRACE(journal);
     Write("qe6.journal", journal);
-    EXPECT_EQ(Repair({}), "");
+    EXPECT_EQ(Repair(files), "");
     EXPECT_EQ(Read("s.csv"), "h\n1\n");
     EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
   }
+
+  // A line is obeyed only for a statistics file that begins with its
+  // header, and never below the header; any other is said and left alone.
+  Write("settings.json", "{}");
+  Write("notes.txt", "h is not a header here\nmore\n");
+  fs::create_symlink(dir_ + "/notes.txt", dir_ + "/t.csv");
+  struct Case {
+    const char* line;
+    const char* said;
+  } cases[] = {
+      {"settings.json 0", "the journal names {}/settings.json, which is no statistics file"},
+      {"s.csv 0", "the journal would cut {}/s.csv below its header row"},
+      {"s.csv 1", "the journal would cut {}/s.csv below its header row"},
+      {"t.csv 0", "the journal would cut {}/t.csv, which does not begin with its header row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Write("qe6.journal", std::string("qe6 save journal\n") + c.line + "\nend\n");
+    std::string said = c.said;
+    said.replace(said.find("{}"), 2, dir_);
+    EXPECT_EQ(Repair(files), "qe6: " + said + ": left alone\n" +
+                                 "qe6: undid a save that did not finish (" + dir_ +
+                                 "/qe6.journal)\n");
+    EXPECT_EQ(Read("s.csv"), "h\n1\n");
+    EXPECT_EQ(Read("settings.json"), "{}");
+    EXPECT_EQ(Read("notes.txt"), "h is not a header here\nmore\n");
+  }
+  // Nor does the torn-row repair follow a link to another file.
+  Write("notes.txt", "h is not a header here\nno line end");
+  EXPECT_EQ(Repair(files), "");
+  EXPECT_EQ(Read("notes.txt"), "h is not a header here\nno line end");
 }
 
 // A journal is a file like any other: what it names is shown harmlessly.
@@ -102,8 +139,9 @@ TEST_F(SaveTest, AJournalCannotDriveTheTerminal) {
   Write("qe6.journal", "qe6 save journal\n\x1b]0;x\x07 0\nend\n");
   const std::string said = Repair({});
   EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
-  EXPECT_EQ(said.rfind("qe6: could not undo the unfinished save in " + dir_ +
-                           "/\xEF\xBF\xBD]0;x\xEF\xBF\xBD: ",
+  EXPECT_EQ(said.rfind("qe6: the journal names " + dir_ +
+                           "/\xEF\xBF\xBD]0;x\xEF\xBF\xBD, which is no statistics file: left "
+                           "alone\n",
                        0),
             0u)
       << said;
