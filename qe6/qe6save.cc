@@ -231,6 +231,16 @@ int64_t StatisticsNewestSessionId(const std::string& path) {
 
 std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     const std::string& data_dir, const std::vector<StatisticsAppend>& parts) {
+  // A journal still there is one that the repair could not undo: the rows
+  // of its save may still be in the files, and only it says where they
+  // begin. It is never replaced, and nothing is saved while it stands.
+  const std::string journal_path = PathJoin({data_dir, kJournalFile});
+  struct stat journal_st;
+  if (lstat(journal_path.c_str(), &journal_st) == 0 || errno != ENOENT) {
+    return StatisticsAppendFailure{
+        0, Error{"an earlier save that did not finish could not be undone: its journal " +
+                 Printable(journal_path) + " stands in the way"}};
+  }
   struct Target {
     int fd = -1;
     off_t size = 0;
@@ -266,7 +276,6 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
   journal += kJournalEnd;
 
   // The journal is whole and on disk before the first byte is appended.
-  const std::string journal_path = PathJoin({data_dir, kJournalFile});
   if (MaybeError error = ReplaceFile(journal_path, journal)) {
     unlink(journal_path.c_str());  // it may have been renamed, but not lasted
     return fail(0, *error);

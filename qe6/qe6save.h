@@ -75,7 +75,10 @@ struct StatisticsAppendFailure {
 };
 
 // Under the lock: appends every part, each synchronised, or none of them.
-// The files must exist; what is not a regular file is refused.
+// The files must exist; what is not a regular file is refused. Nothing is
+// appended while the journal of an earlier save is there (one that
+// StatisticsRepair could not undo): it would be replaced, and with it the
+// only record of where that save's rows begin.
 std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     const std::string& data_dir, const std::vector<StatisticsAppend>& parts);
 

@@ -147,6 +147,32 @@ TEST_F(SaveTest, AJournalCannotDriveTheTerminal) {
       << said;
 }
 
+// A save whose undo fails leaves its journal, which no later save may
+// replace: saves refuse while it stands, and the next start tries again.
+TEST_F(SaveTest, AJournalThatCouldNotBeUndoneBlocksEverySave) {
+  Write("a.csv", "h\n1,a\n2,b\n");
+  fs::create_directory(dir_ + "/b.csv");  // cannot be cut back
+  const std::string journal = "qe6 save journal\na.csv 6\nb.csv 2\nend\n";
+  Write("qe6.journal", journal);
+  EXPECT_EQ(Repair({"a.csv", "b.csv"}).rfind("qe6: could not undo the unfinished save in " +
+                                             dir_ + "/b.csv: ", 0),
+            0u);
+  auto failure = StatisticsAppendAll(dir_, {{"a.csv", "3,c\n"}});
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->error.message.find("stands in the way"), std::string::npos);
+  EXPECT_EQ(Read("qe6.journal"), journal);
+  EXPECT_EQ(Read("a.csv"), "h\n1,a\n");  // cut back before the undo stopped
+
+  // Once the undo can finish, saves go on.
+  fs::remove(dir_ + "/b.csv");
+  Write("b.csv", "h\n9,z\n");
+  EXPECT_EQ(Repair({"a.csv", "b.csv"}),
+            "qe6: undid a save that did not finish (" + dir_ + "/qe6.journal)\n");
+  EXPECT_EQ(Read("b.csv"), "h\n");
+  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "3,c\n"}}));
+  EXPECT_EQ(Read("a.csv"), "h\n1,a\n3,c\n");
+}
+
 TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   Write("a.csv", "h\n");
   Write("b.csv", "h\n" + std::string(1000, 'b') + "\n");
