@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -400,8 +402,30 @@ bool IsWholeRow(const std::string& name, bool header, const RowView& row) {
   }
 }
 
+// Gives an empty statistics file (emptied by hand, say) its header row
+// back, as a missing one gets it, so that the next row appended is not
+// taken for the header.
+void RestoreHeader(const StatisticsFile& file, const std::string& data_dir, std::ostream& err) {
+  const std::string path = PathJoin({data_dir, file.name});
+  int fd = OpenRegular(path, O_RDWR);
+  if (fd < 0) return;  // the readers say what is wrong with it
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size == 0) {
+    std::string header;
+    CsvAppendRow(*file.columns, &header);
+    if (WriteAll(fd, header) && fsync(fd) == 0) {
+      err << "qe6: wrote the header row back into the empty " << Printable(path) << "\n";
+    } else {
+      err << "qe6: could not write the header row into the empty " << Printable(path) << ": "
+          << std::strerror(errno) << "\n";
+    }
+  }
+  close(fd);
+}
+
 void Repair(const ApplicationStateT& state, std::ostream& err) {
   StatisticsRepair(state.DataDir, AllFileNames(), IsWholeRow, err);
+  for (const StatisticsFile& file : ENSURE_FILES) RestoreHeader(file, state.DataDir, err);
 }
 
 }  // namespace

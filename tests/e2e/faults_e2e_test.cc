@@ -187,7 +187,7 @@ TEST_F(FaultTest, SetsDirectoryThatIsAFile) {
 TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
   // Once the game has started, the answers file is deleted and the
   // sessions file emptied: the save makes a new answers file with its
-  // header, and the session row becomes the first line of its file.
+  // header, and gives the sessions file its header back before the row.
   RunResult run = RunQe6Scripted(
       home_.path().c_str(),
       {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "0\n1\n"},
@@ -207,7 +207,12 @@ TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
                           0),
             0u)
       << answers;
-  EXPECT_EQ(home_.Read(kDir + "sessions.csv").rfind("0.0.1,5,0,0,0,", 0), 0u);
+  EXPECT_EQ(home_.Read(kDir + "sessions.csv").rfind(kSessions.substr(0, kSessions.find('\n') + 1) +
+                                                     "0.0.1,5,0,0,0,",
+                                                 0),
+            0u);
+  EXPECT_EQ(run.err, "qe6: wrote the header row back into the empty " + home_.data_dir() +
+                         "/sessions.csv\n");
   EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames + "0.0.1,5,1,0,1\n");
 }
 

@@ -354,6 +354,20 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
   EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
 }
 
+// An emptied file gets its header back under the lock, so that the next
+// game's first row is not read as the header.
+TEST_F(StatsTest, RepairGivesAnEmptyFileItsHeaderBack) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  Write("sessions.csv", "");
+  std::ostringstream err;
+  StatisticsRepairFiles(state_, err);
+  EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
+  EXPECT_EQ(err.str(), "qe6: wrote the header row back into the empty " + dir_ + "/sessions.csv\n");
+  err.str("");
+  StatisticsRepairFiles(state_, err);
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(StatsTest, EnsureLeavesNothingWhenAHeaderCannotBeWritten) {
   {
     FileSizeLimit limit(20, /*ignore_signal=*/true);  // shorter than any header
