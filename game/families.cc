@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <set>
+#include <unordered_set>
 
 #include "game/deck.h"
 #include "game/settings.h"
@@ -38,9 +39,10 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
   }
 
   std::vector<std::string>& off = state.Settings.DisabledFamilies;
-  auto is_on = [&](const std::string& family) {
-    return std::find(off.begin(), off.end(), family) == off.end();
-  };
+  // Looked up by name, so that a deck of many families is shown and
+  // switched all at once in time linear in them.
+  std::unordered_set<std::string> off_names(off.begin(), off.end());
+  auto is_on = [&](const std::string& family) { return off_names.count(family) == 0; };
   // Entry i + 1 is family i; the three fixed entries follow.
   const int64_t n = static_cast<int64_t>(families.size());
   const int64_t kAllOn = n + 1, kAllOff = n + 2, kBack = n + 3;
@@ -62,8 +64,8 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
   auto set = [&](int64_t i, bool on) {
     const std::string& family = families[i];
     if (on) {
-      off.erase(std::remove(off.begin(), off.end(), family), off.end());
-    } else if (is_on(family)) {
+      if (off_names.erase(family)) off.erase(std::remove(off.begin(), off.end(), family), off.end());
+    } else if (off_names.insert(family).second) {
       off.push_back(family);
     }
     entries[i].Marked = on;
@@ -74,8 +76,16 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
     if (id == kBack) return true;
     if (id >= 1 && id <= n) {
       set(id - 1, !entries[id - 1].Marked);
-    } else if (id == kAllOn || id == kAllOff) {
-      for (int64_t i = 0; i < n; ++i) set(i, id == kAllOn);
+    } else if (id == kAllOff) {
+      for (int64_t i = 0; i < n; ++i) set(i, false);
+    } else if (id == kAllOn) {
+      // One pass over the names that are off, not one per family.
+      const std::unordered_set<std::string> listed(families.begin(), families.end());
+      off.erase(std::remove_if(off.begin(), off.end(),
+                               [&](const std::string& family) { return listed.count(family) > 0; }),
+                off.end());
+      off_names = std::unordered_set<std::string>(off.begin(), off.end());
+      for (orrel::OptionMenu& entry : entries) entry.Marked = entry.Id <= n;
     } else {
       continue;
     }
