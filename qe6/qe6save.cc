@@ -57,16 +57,27 @@ bool CutBack(int fd, off_t size) {
   return fsync(fd) == 0;
 }
 
-// Where the header row of the statistics file `name` open on `fd` ends; -1
-// when the file does not begin with it (it is not the file it is named).
-off_t HeaderEnd(int fd, const std::string& name, const WholeRowCheck& whole) {
-  CsvReader reader(fd, 4096, 0);
-  if (!reader.Next() || !whole(name, /*header=*/true, reader.fields())) return -1;
-  return static_cast<off_t>(reader.position());
+// Where the header row of the file open on `fd` (of `size` bytes) ends,
+// with its line end ("\n" or "\r\n"); `size` for a file that is its header
+// alone, without a line feed. -1 when the file does not begin with `header`
+// (given with its "\n"): it is not the file it is named.
+off_t HeaderEnd(int fd, off_t size, std::string_view header) {
+  header.remove_suffix(1);
+  std::string head(header.size() + 2, '\0');
+  const ssize_t n = pread(fd, head.data(), head.size(), 0);
+  if (n < static_cast<ssize_t>(header.size()) || head.compare(0, header.size(), header) != 0)
+    return -1;
+  head.resize(static_cast<size_t>(n));
+  const std::string_view end = std::string_view(head).substr(header.size());
+  const off_t row = static_cast<off_t>(header.size());
+  if (end.substr(0, 1) == "\n") return row + 1;
+  if (end.substr(0, 2) == "\r\n") return row + 2;
+  if (row + static_cast<off_t>(end.size()) == size && (end.empty() || end == "\r")) return size;
+  return -1;
 }
 
-void UndoUnfinishedSave(const std::string& data_dir, const std::vector<std::string>& files,
-                        const WholeRowCheck& whole, std::ostream& err) {
+void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFile>& files,
+                        std::ostream& err) {
   const std::string journal = PathJoin({data_dir, kJournalFile});
   auto [text, read_err] = ReadWholeFile(journal, 1 << 16);
   if (read_err) return;  // none, the usual case
@@ -76,13 +87,17 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<std::stri
       // A journal is a file like any other: it is obeyed only where it
       // names a statistics file that begins with its header, and never
       // below that header.
-      if (std::find(files.begin(), files.end(), name) == files.end()) {
+      auto file = std::find_if(files.begin(), files.end(),
+                               [&](const RepairFile& f) { return f.name == name; });
+      if (file == files.end()) {
         err << "qe6: the journal names " << Printable(path)
             << ", which is no statistics file: left alone\n";
         continue;
       }
       int fd = OpenRegular(path, O_RDWR);
-      const off_t header = fd >= 0 ? HeaderEnd(fd, name, whole) : 0;
+      struct stat st;
+      const off_t header =
+          fd >= 0 && fstat(fd, &st) == 0 ? HeaderEnd(fd, st.st_size, file->header) : 0;
       if (header < 0 || size < header) {
         err << "qe6: the journal would cut " << Printable(path)
             << (header < 0 ? ", which does not begin with its header row"
@@ -127,28 +142,43 @@ off_t LastLineStart(int fd, off_t size) {
 // one row that `whole` accepts.
 bool IsWholeRow(int fd, off_t start, const std::string& name, const WholeRowCheck& whole) {
   CsvReader reader(fd, 4096, static_cast<uint64_t>(start));
-  if (!reader.Next() || !whole(name, start == 0, reader.fields())) return false;
+  if (!reader.Next() || !whole(name, reader.fields())) return false;
   return !reader.Next() && !reader.error();
 }
 
-// Completes or cuts off whatever follows the last line feed of `name`.
-void RepairLastRow(const std::string& data_dir, const std::string& name,
-                   const WholeRowCheck& whole, std::ostream& err) {
-  const std::string path = PathJoin({data_dir, name});
+// Gives `file` its header back when it is empty, and completes or cuts off
+// whatever follows its last line feed.
+void RepairEnd(const std::string& data_dir, const RepairFile& file, const WholeRowCheck& whole,
+               std::ostream& err) {
+  const std::string path = PathJoin({data_dir, file.name});
   int fd = OpenRegular(path, O_RDWR);
   if (fd < 0) return;  // the readers say what is wrong with it
   struct stat st;
-  const off_t keep = fstat(fd, &st) == 0 ? LastLineStart(fd, st.st_size) : -1;
-  // Only a file that begins with its header row is the file it is named
-  // (a symbolic link may lead anywhere), and its header is never cut: text
-  // without any line feed must be that header, missing its line feed.
-  const bool whole_row = keep >= 0 && keep < st.st_size && IsWholeRow(fd, keep, name, whole);
-  if (keep < 0 || keep == st.st_size || (keep == 0 && !whole_row) ||
-      (keep > 0 && HeaderEnd(fd, name, whole) < 0)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return;
   }
-  if (whole_row) {
+  if (st.st_size == 0) {
+    // Emptied (by hand, say): as a missing file, it gets its header, so that
+    // the next row appended is not taken for the header.
+    if (WriteAll(fd, file.header) && fsync(fd) == 0) {
+      err << "qe6: wrote the header row back into the empty " << Printable(path) << "\n";
+    } else {
+      err << "qe6: could not write the header row into the empty " << Printable(path) << ": "
+          << std::strerror(errno) << "\n";
+    }
+    close(fd);
+    return;
+  }
+  // Only a file that begins with its header row is the file it is named,
+  // and its header is never cut: text without any line feed is that header.
+  const off_t keep =
+      HeaderEnd(fd, st.st_size, file.header) < 0 ? -1 : LastLineStart(fd, st.st_size);
+  if (keep < 0 || keep == st.st_size) {
+    close(fd);
+    return;
+  }
+  if (keep == 0 || IsWholeRow(fd, keep, file.name, whole)) {
     if (pwrite(fd, "\n", 1, st.st_size) == 1 && fsync(fd) == 0) {
       err << "qe6: added the missing line feed to the last row of " << path << "\n";
     } else {
@@ -186,10 +216,10 @@ StatisticsLock::~StatisticsLock() {
   if (fd_ >= 0) close(fd_);  // lets the lock go
 }
 
-void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
+void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>& files,
                       const WholeRowCheck& whole, std::ostream& err) {
-  UndoUnfinishedSave(data_dir, files, whole, err);
-  for (const std::string& name : files) RepairLastRow(data_dir, name, whole, err);
+  UndoUnfinishedSave(data_dir, files, err);
+  for (const RepairFile& file : files) RepairEnd(data_dir, file, whole, err);
 }
 
 int64_t StatisticsNewestSessionId(const std::string& path) {

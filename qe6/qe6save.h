@@ -43,20 +43,30 @@ class StatisticsLock {
   int fd_ = -1;
 };
 
+// A statistics file as the repairs know it: its name in the data directory
+// and its header row, with its line feed.
+struct RepairFile {
+  std::string name;
+  std::string header;
+};
+
 // Whether `fields`, the text after the last line feed of the file `name`
-// read as one CSV row, is a whole row of that file; `header` when it is the
-// file's first row.
-using WholeRowCheck = std::function<bool(const std::string& name, bool header,
-                                         const std::vector<std::string_view>& fields)>;
+// read as one CSV row, is a whole row of that file.
+using WholeRowCheck =
+    std::function<bool(const std::string& name, const std::vector<std::string_view>& fields)>;
 
 // Under the lock: undoes a save that its journal shows did not finish, then
-// looks at the text after the last line feed of each of `files`. A whole
-// row, as `whole` judges it (a file saved by an editor that adds no final
-// line feed), gets its line feed; anything else is an incomplete row, left
-// by a full disk or a kill between two writes, and is cut off. Says what it
+// looks at the end of each of `files`. A file that does not begin with its
+// header row is not the file it is named (a symbolic link may lead
+// anywhere) and is left alone; an empty one gets its header back. The text
+// after the last line feed, when it is a whole row as `whole` judges it (a
+// file saved by an editor that adds no final line feed), or the header
+// alone, gets its line feed; anything else is an incomplete row, left by a
+// full disk or a kill between two writes, and is cut off. A journal is
+// obeyed only for these files, and never below a header. Says what it
 // changed on `err`; what cannot be repaired is left for the readers to
 // report.
-void StatisticsRepair(const std::string& data_dir, const std::vector<std::string>& files,
+void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>& files,
                       const WholeRowCheck& whole, std::ostream& err);
 
 // The largest session id in the last rows of the sessions file `path`

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -50,6 +48,13 @@ const StatisticsFile* StatisticsFileOf(int64_t selector) {
 }
 
 namespace {
+
+// A file's header row as it is written, with its line feed.
+std::string HeaderText(const StatisticsFile& file) {
+  std::string header;
+  CsvAppendRow(*file.columns, &header);
+  return header;
+}
 
 // Reads an integer field into `*field`, which keeps the failed value.
 bool ReadInt(const RowView& row, int column, int64_t* field) {
@@ -200,9 +205,8 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state) {
   for (const StatisticsFile& file : ENSURE_FILES) {
     // Made whole with its header, so that no start cut short can leave a
     // file whose first row would be taken for the header.
-    std::string header;
-    CsvAppendRow(*file.columns, &header);
-    if (MaybeError err = CreateFileWithContent(PathJoin({state.DataDir, file.name}), header))
+    if (MaybeError err =
+            CreateFileWithContent(PathJoin({state.DataDir, file.name}), HeaderText(file)))
       return err;
   }
   return std::nullopt;
@@ -358,22 +362,20 @@ namespace {
 constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep::kResults,
                                    SaveStep::kMistakes};
 
-std::vector<std::string> AllFileNames() {
-  std::vector<std::string> names;
-  for (const StatisticsFile& file : ENSURE_FILES) names.push_back(file.name);
-  return names;
+std::vector<RepairFile> RepairFiles() {
+  std::vector<RepairFile> files;
+  for (const StatisticsFile& file : ENSURE_FILES) files.push_back({file.name, HeaderText(file)});
+  return files;
 }
 
 // A last row that its file's reader takes as it stands: the file's number of
-// fields, each readable by the file's decoder (or, first in the file, the
-// header itself).
-bool IsWholeRow(const std::string& name, bool header, const RowView& row) {
+// fields, each readable by the file's decoder.
+bool IsWholeRow(const std::string& name, const RowView& row) {
   const StatisticsFile* file = nullptr;
   for (const StatisticsFile& f : ENSURE_FILES) {
     if (name == f.name) file = &f;
   }
   if (file == nullptr || row.size() != file->columns->size()) return false;
-  if (header) return std::equal(row.begin(), row.end(), file->columns->begin());
   switch (file->selector) {
     case STATS_LOAD_SESSION: {
       SessionT session;
@@ -402,30 +404,8 @@ bool IsWholeRow(const std::string& name, bool header, const RowView& row) {
   }
 }
 
-// Gives an empty statistics file (emptied by hand, say) its header row
-// back, as a missing one gets it, so that the next row appended is not
-// taken for the header.
-void RestoreHeader(const StatisticsFile& file, const std::string& data_dir, std::ostream& err) {
-  const std::string path = PathJoin({data_dir, file.name});
-  int fd = OpenRegular(path, O_RDWR);
-  if (fd < 0) return;  // the readers say what is wrong with it
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size == 0) {
-    std::string header;
-    CsvAppendRow(*file.columns, &header);
-    if (WriteAll(fd, header) && fsync(fd) == 0) {
-      err << "qe6: wrote the header row back into the empty " << Printable(path) << "\n";
-    } else {
-      err << "qe6: could not write the header row into the empty " << Printable(path) << ": "
-          << std::strerror(errno) << "\n";
-    }
-  }
-  close(fd);
-}
-
 void Repair(const ApplicationStateT& state, std::ostream& err) {
-  StatisticsRepair(state.DataDir, AllFileNames(), IsWholeRow, err);
-  for (const StatisticsFile& file : ENSURE_FILES) RestoreHeader(file, state.DataDir, err);
+  StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
 }
 
 }  // namespace

@@ -24,13 +24,14 @@ class SaveTest : public ::testing::Test {
   std::string Read(const std::string& name) { return scratch_.Read(name); }
   // Here a file's header is "h", and a whole row one of two fields whose
   // first is a number.
-  std::string Repair(const std::vector<std::string>& files) {
+  std::string Repair(const std::vector<std::string>& names) {
+    std::vector<RepairFile> files;
+    for (const std::string& name : names) files.push_back({name, "h\n"});
     std::ostringstream err;
     StatisticsRepair(
         dir_, files,
-        [](const std::string&, bool header, const std::vector<std::string_view>& row) {
+        [](const std::string&, const std::vector<std::string_view>& row) {
           int64_t n;
-          if (header) return row.size() == 1 && row[0] == "h";
           return row.size() == 2 && ParseInt64(row[0], &n);
         },
         err);
@@ -51,7 +52,7 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
     bool completed;
   } cases[] = {
       {"h\n1,a\n", "h\n1,a\n", 0, false},
-      {"", "", 0, false},
+      {"h\r\n1,a\n2", "h\r\n1,a\n", 1, false},
       {"h\n1,a\n2,b", "h\n1,a\n2,b\n", 0, true},
       {"h\n1,a\n2,b\r", "h\n1,a\n2,b\r\n", 0, true},
       {"h\n1,a\n2", "h\n1,a\n", 1, false},
@@ -72,6 +73,11 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
                                 (c.cut == 1 ? " byte" : " bytes") + " off " + dir_ + "/a.csv\n"
                           : c.completed ? completed : "");
   }
+  // An empty file gets its header back, as a missing one is made with it.
+  Write("a.csv", "");
+  EXPECT_EQ(Repair({"a.csv"}),
+            "qe6: wrote the header row back into the empty " + dir_ + "/a.csv\n");
+  EXPECT_EQ(Read("a.csv"), "h\n");
   // Longer than one read back.
   const std::string rows = "h\n" + std::string(5000, 'x') + "\n";
   Write("a.csv", rows + std::string(9000, 'y'));
