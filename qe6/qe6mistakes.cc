@@ -55,10 +55,10 @@ size_t ConfusionCounter::FindSet(std::string_view set) {
 
 void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,
                            uint64_t row) {
-  const std::pair<size_t, int64_t> key(FindSet(set), id);
+  const CardKey key(FindSet(set), id);
   auto it = key.first < sets_.size() ? cards_.find(key) : cards_.end();
   if (it != cards_.end()) {
-    for (Count& count : it->second.typed) {
+    for (Count& count : it->second) {
       if (count.typed == typed) {
         ++count.times;
         count.last_row = row;
@@ -68,14 +68,13 @@ void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view ty
   }
   if (held_ == capacity_) return Decrement();
   if (key.first == sets_.size()) sets_.emplace_back(set);
-  if (it == cards_.end()) it = cards_.emplace(key, Card{key.first, id, {}}).first;
-  it->second.typed.push_back(Count{std::string(typed), 1, row});
+  cards_[key].push_back(Count{std::string(typed), 1, row});
   ++held_;
 }
 
 void ConfusionCounter::Decrement() {
   for (auto card = cards_.begin(); card != cards_.end();) {
-    std::vector<Count>& typed = card->second.typed;
+    std::vector<Count>& typed = card->second;
     for (Count& count : typed) --count.times;
     const auto gone = std::remove_if(typed.begin(), typed.end(),
                                      [](const Count& count) { return count.times == 0; });
@@ -88,11 +87,10 @@ void ConfusionCounter::Decrement() {
   std::vector<std::string> sets;
   std::unordered_map<size_t, size_t> renamed;
   decltype(cards_) cards;
-  for (auto& [key, card] : cards_) {
-    auto [name, fresh] = renamed.emplace(card.set, sets.size());
-    if (fresh) sets.push_back(std::move(sets_[card.set]));
-    card.set = name->second;
-    cards.emplace(std::pair(card.set, card.id), std::move(card));
+  for (auto& [key, typed] : cards_) {
+    auto [name, fresh] = renamed.emplace(key.first, sets.size());
+    if (fresh) sets.push_back(std::move(sets_[key.first]));
+    cards.emplace(CardKey(name->second, key.second), std::move(typed));
   }
   sets_ = std::move(sets);
   cards_ = std::move(cards);
@@ -102,9 +100,10 @@ void ConfusionCounter::Decrement() {
 std::vector<Confusion> ConfusionCounter::Pairs() const {
   std::vector<Confusion> pairs;
   pairs.reserve(held_);
-  for (const auto& [key, card] : cards_) {
-    for (const Count& count : card.typed)
-      pairs.push_back(Confusion{sets_[card.set], card.id, count.typed, count.times, count.last_row});
+  for (const auto& [key, typed] : cards_) {
+    for (const Count& count : typed)
+      pairs.push_back(Confusion{sets_[key.first], key.second, count.typed, count.times,
+                                count.last_row});
   }
   return pairs;
 }

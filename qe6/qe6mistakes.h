@@ -68,14 +68,10 @@ class ConfusionCounter {
     int64_t times;
     uint64_t last_row;
   };
-  // The texts typed for one card: few, so they are searched in turn.
-  struct Card {
-    size_t set;  // in sets_
-    int64_t id;
-    std::vector<Count> typed;
-  };
+  // A card by its set (an index into sets_) and id.
+  using CardKey = std::pair<size_t, int64_t>;
   struct CardKeyHash {
-    size_t operator()(const std::pair<size_t, int64_t>& k) const {
+    size_t operator()(const CardKey& k) const {
       return std::hash<int64_t>()(k.second) * 31 + k.first;
     }
   };
@@ -89,7 +85,8 @@ class ConfusionCounter {
   size_t held_ = 0;  // pairs held
   std::vector<std::string> sets_;
   size_t last_set_ = 0;
-  std::unordered_map<std::pair<size_t, int64_t>, Card, CardKeyHash> cards_;
+  // The texts typed for each card: few, so they are searched in turn.
+  std::unordered_map<CardKey, std::vector<Count>, CardKeyHash> cards_;
 };
 
 // Counts every row of "mistakes.csv" in the data directory. A file or a row

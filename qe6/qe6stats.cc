@@ -338,15 +338,16 @@ std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game) 
 }
 
 std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game) {
-  // The game codes of the sessions file: 0 time trial, 1 after image.
+  // The game code is the session's, as its row in the sessions file has it.
+  const int64_t code = state.Session.Game;
   std::string text;
   if (game == STATS_LOAD_TIME_TRIAL) {
     for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results)) {
-      if (!r->Result) AppendMistake(state.TimeTrial.Session, 0, *card, r->Input, &text);
+      if (!r->Result) AppendMistake(state.TimeTrial.Session, code, *card, r->Input, &text);
     }
   } else if (game == STATS_LOAD_AFTER_IMAGE) {
     for (const auto& [card, r] : InCardOrder(state.AfterImage.Results)) {
-      if (!r->right) AppendMistake(state.AfterImage.session, 1, *card, r->input, &text);
+      if (!r->right) AppendMistake(state.AfterImage.session, code, *card, r->input, &text);
     }
   }
   return text;

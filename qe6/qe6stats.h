@@ -156,7 +156,8 @@ std::string StatisticsRowText(const ApplicationStateT& state, int64_t load);
 std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game);
 
 // One row per wrong answer of the state's TimeTrial or AfterImage (as
-// `game` selects), with the line as typed, sorted by set and card id.
+// `game` selects), with the session's game code and the line as typed,
+// sorted by set and card id.
 std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game);
 
 // The session, game and card id of a mistakes row; false when one of them

@@ -407,11 +407,13 @@ Result<DateTime> ParseDateTime(std::string_view text) {
   if (!digits(2, &oh) || !digits(2, &om) || !lit(' ')) return fail();
   std::string_view zone = text.substr(pos);
   if (zone.empty()) return fail();
+  bool ascii = true;
   for (char c : zone) {
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return fail();
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
   // Nor C1 controls or bytes that are not UTF-8: a zone is printed.
-  if (Printable(zone) != zone) return fail();
+  if (!ascii && Printable(zone) != zone) return fail();
   static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return fail();
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

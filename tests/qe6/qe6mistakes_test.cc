@@ -4,18 +4,10 @@
 
 #include <algorithm>
 
+#include "tests/qe6/cards.h"
+
 namespace qe6 {
 namespace {
-
-CardRef Card(const std::string& set, int64_t id, const std::string& character,
-             std::vector<std::string> valid) {
-  auto card = std::make_shared<FlashCardT>();
-  card->Set = set;
-  card->Id = id;
-  card->Character = character;
-  card->Valid = std::move(valid);
-  return card;
-}
 
 TEST(MissLineTest, WhatWasTypedAndWhoseRomajiItIs) {
   const Deck cards = {Card("h", 0, "し", {"shi", "si", "shi"}), Card("h", 1, "つ", {"tsu"}),

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/qe6/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
@@ -14,16 +15,6 @@ const std::string kSessions =
     "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
 const std::string kAnswers = "program_vers,session_id,character_id,set,result,duration\n";
 const std::string kMistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
-
-CardRef Card(const std::string& set, int64_t id, const std::string& character,
-             std::vector<std::string> valid = {}) {
-  auto card = std::make_shared<FlashCardT>();
-  card->Set = set;
-  card->Id = id;
-  card->Character = character;
-  card->Valid = std::move(valid);
-  return card;
-}
 
 // The text without colours, its runs of blanks made one.
 std::string Plain(const std::string& text) {

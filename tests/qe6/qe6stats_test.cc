@@ -252,6 +252,7 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   EXPECT_EQ(StatisticsResultsText(state_, STATS_LOAD_SESSION), "");
   // An after-image game's misses, with their game code; its right answers
   // and a time trial's are no mistakes.
+  state_.Session.Game = 1;
   state_.AfterImage.session = 8;
   state_.AfterImage.Results[card.get()].right = true;
   state_.AfterImage.Results[other.get()].input = "\x1b]0;x";
