@@ -87,8 +87,8 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
       // A journal is a file like any other: it is obeyed only where it
       // names a statistics file that begins with its header, and never
       // below that header.
-      auto file = std::find_if(files.begin(), files.end(),
-                               [&](const RepairFile& f) { return f.name == name; });
+      auto file = files.begin();
+      while (file != files.end() && file->name != name) ++file;
       if (file == files.end()) {
         err << "qe6: the journal names " << Printable(path)
             << ", which is no statistics file: left alone\n";
