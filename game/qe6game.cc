@@ -75,7 +75,14 @@ Exit Program::StartUp() {
   // is going to stop at them changes no statistics file. On the way to the
   // menu, what a save or an append cut short left behind is set right first.
   FoundSets sets = discover_sets(state);
-  if (sets.ok()) qe6::StatisticsRepairFiles(state, *world.err);
+  if (sets.ok()) {
+    if (qe6::MaybeError gave_up =
+            qe6::StatisticsRepairFiles(state, LockWaitOf(world), *world.err)) {
+      *world.err << "qe6: " << qe6::Printable(gave_up->message)
+                 << " (a qe6 stopped in the middle of a save?). Exiting...\n";
+      return EXIT_ERR_MAKE_STATS_FILES;
+    }
+  }
   // A file that cannot be loaded has said so and leaves its map empty.
   qe6::StreakRequest streak;
   streak.today = qe6::LocalDay(world.clock->Now());
@@ -239,7 +246,8 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
   } else {
     qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
   }
-  Exit status = save_statistics(state, game, &last_session_id, *world.out, *world.err);
+  Exit status = save_statistics(state, game, &last_session_id, LockWaitOf(world), *world.out,
+                                *world.err);
   if (!status) save_failed = true;
   world.out->flush();
   if (world.signals) world.signals->Release();  // held since the last answer
@@ -340,10 +348,10 @@ Exit Program::ViewOverview() {
 }
 
 Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
-                     std::ostream& out, std::ostream& err) {
+                     const qe6::LockWait& wait, std::ostream& out, std::ostream& err) {
   const int64_t load =
       game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
-  auto failure = qe6::StatisticsSave(state, load, *last_session_id, err);
+  auto failure = qe6::StatisticsSave(state, load, *last_session_id, wait, err);
   if (!failure) {
     *last_session_id = state.Session.Id;
     out << "Statistics written to disk.\n";

@@ -47,12 +47,13 @@ void init_application_state(qe6::ApplicationStateT& state);
 // Appends the session, its game (APP_GAME_TIME_TRIAL or
 // APP_GAME_AFTER_IMAGE) and a time trial's answers to the statistics files,
 // all or nothing, giving the session the next free id (after the newest of
-// the file and `*last_session_id`, which becomes the saved id). Returns the
+// the file and `*last_session_id`, which becomes the saved id), waiting for
+// the lock as long as it takes (said on `err`). Returns the
 // status to end with (0 saved, EXIT_ERR_SAVE_GAME game or answers not
 // written), or none when nothing could be saved from the session row on:
 // the player is back in the menu then.
 Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
-                     std::ostream& out, std::ostream& err);
+                     const qe6::LockWait& wait, std::ostream& out, std::ostream& err);
 
 // One run of the program.
 class Program {

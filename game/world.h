@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "qe6/qe6save.h"
 #include "qe6/qe6time.h"
 
 namespace qe6game {
@@ -70,6 +71,18 @@ struct World {
   std::optional<std::string> home;  // HOME; absent when unset
   std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
 };
+
+// How the program waits for the lock of the statistics files while another
+// qe6 holds it: said after a second, given up after half a minute (a save
+// waits on regardless).
+inline qe6::LockWait LockWaitOf(const World& world) {
+  qe6::LockWait wait;
+  wait.clock = world.clock;
+  wait.sleeper = world.sleeper;
+  wait.err = world.err;
+  wait.give_up = 30 * qe6::kSecond;
+  return wait;
+}
 
 }  // namespace qe6game
 

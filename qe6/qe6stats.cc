@@ -411,20 +411,30 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
 
 }  // namespace
 
-void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err) {
-  StatisticsLock lock(state.DataDir);
+MaybeError StatisticsRepairFiles(const ApplicationStateT& state, LockWait wait,
+                                 std::ostream& err) {
+  wait.err = &err;
+  wait.why = "";
+  StatisticsLock lock(state.DataDir, wait);
+  if (lock.gave_up()) return lock.error();
   if (lock.held()) Repair(state, err);
+  MaybeError blocker = lock.held() ? StatisticsSaveBlocker(state.DataDir) : lock.error();
+  if (blocker)
+    err << "qe6: games will not be saved: " << Printable(blocker->message) << "\n";
+  return std::nullopt;
 }
 
 std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
-                                          int64_t newest_known, std::ostream& err) {
+                                          int64_t newest_known, LockWait wait,
+                                          std::ostream& err) {
   if (game != STATS_LOAD_TIME_TRIAL && game != STATS_LOAD_AFTER_IMAGE)
     return SaveFailure{SaveStep::kGame, Error{"no such game"}};
-  StatisticsLock lock(state.DataDir);
-  if (!lock.held()) {
-    return SaveFailure{SaveStep::kSession,
-                       ErrnoError("lock", PathJoin({state.DataDir, kLockFile}))};
-  }
+  // The finished game must not be lost: the save waits as long as it takes.
+  wait.err = &err;
+  wait.why = "this game is saved as soon as it does";
+  wait.give_up.reset();
+  StatisticsLock lock(state.DataDir, wait);
+  if (!lock.held()) return SaveFailure{SaveStep::kSession, *lock.error()};
   Repair(state, err);
   const int64_t newest = std::max(
       newest_known, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile})));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qe6/qe6result.h"
+#include "qe6/qe6save.h"
 #include "qe6/qe6streak.h"
 #include "qe6/qe6types.h"
 
@@ -179,19 +180,24 @@ struct SaveFailure {
 
 // Saves the state's finished session: its row, the row of its game
 // (`game` selects the time trial or after image record), a time trial's
-// answers and the game's mistakes, all or nothing, under the lock of the statistics files (see
-// qe6save.h). The session takes the id after the newest one of the
-// sessions file as it is then and after `newest_known`, so that games saved
-// by several qe6 at once never share an id; the id is written into the
-// state's Session and game record. Files missing by then are made again
+// answers and the game's mistakes, all or nothing, under the lock of the
+// statistics files (see qe6save.h), waited for as long as it takes and said
+// on `err` after a second. The session takes the id after the newest one of
+// the sessions file as it is then and after `newest_known`, so that games
+// saved by several qe6 at once never share an id; the id is written into
+// the state's Session and game record. Files missing by then are made again
 // with their header. Repairs go to `err`.
-std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
-                                          int64_t newest_known, std::ostream& err);
+[[nodiscard]] std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
+                                                        int64_t newest_known, LockWait wait,
+                                                        std::ostream& err);
 
-// Under the lock of the statistics files: finishes what a save or an append
-// that was cut short left behind (see StatisticsRepair). Nothing when the
-// lock cannot be had, as in a read-only directory.
-void StatisticsRepairFiles(const ApplicationStateT& state, std::ostream& err);
+// At start-up, under the lock of the statistics files: finishes what a save
+// or an append that was cut short left behind (see StatisticsRepair), then
+// says on `err` what would make every save fail (a lock, a journal or a
+// directory that cannot be written). The lock is waited for as `wait` says
+// (the wait is said on `err`); the error is that the wait was given up.
+[[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, LockWait wait,
+                                               std::ostream& err);
 
 }  // namespace qe6
 

@@ -1,15 +1,19 @@
 // Failing storage and input that ends anywhere, through the built program:
 // the right message and status, and nothing that was on disk is lost.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
@@ -218,6 +222,27 @@ TEST_F(FaultTest, FilesDeletedOrEmptiedWhileRunning) {
 
 // A data directory on a file system mounted read-only (as root), or with
 // its write permission taken away (as anyone else).
+// Another qe6 holds the lock (stopped in the middle of its save): the start
+// says what it waits for, and goes on once the lock is let go.
+TEST_F(FaultTest, AStartSaysItWaitsForTheLock) {
+  const RunResult alone = Run("");
+  const std::string lock = home_.data_dir() + "/qe6.lock";
+  int other = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  std::thread let_go([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    close(other);
+  });
+  Invocation how;
+  how.real_sleeps = true;
+  const RunResult run = RunQe6(home_.path().c_str(), "", how);
+  let_go.join();
+  EXPECT_EQ(run.status, alone.status);
+  EXPECT_EQ(run.out, alone.out);
+  EXPECT_EQ(run.err, "qe6: waiting for another qe6 to let go of " + lock + "\n" + alone.err);
+}
+
 TEST_F(FaultTest, AReadOnlyDataDirectory) {
   const std::string dir = home_.data_dir();
   const auto before = Snapshot();
@@ -240,11 +265,13 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
   // Switch advanced cards on (the save fails, and says so), then play.
   RunResult run = Run("0\n3\n1\nka\n");
   EXPECT_EQ(run.status, 1);  // the input ended after a failed save
-  EXPECT_EQ(run.err.rfind("Couldn't save the settings to " + dir + "/settings.json!\n"
-                          "qe6: the game was not saved: lock " + dir + "/qe6.lock: ",
-                          0),
-            0u)
-      << run.err;
+  // Said at the start, then at each save.
+  const std::string reason = (mounted ? "Read-only file system" : "Permission denied");
+  EXPECT_EQ(run.err, "qe6: games will not be saved: lock " + dir + "/qe6.lock: " + reason +
+                         "\n"
+                         "Couldn't save the settings to " + dir + "/settings.json!\n"
+                         "qe6: the game was not saved: lock " + dir + "/qe6.lock: " + reason +
+                         "\n");
   EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
   EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);

@@ -170,7 +170,7 @@ TEST(SaveStatisticsTest, EachStepAndItsOutcome) {
     state.TimeTrial.Results[card.get()] = {card, "a", true, qe6::kSecond};
     int64_t last_id = 3;
     std::ostringstream out, err;
-    EXPECT_EQ(save_statistics(state, APP_GAME_TIME_TRIAL, &last_id, out, err), c.status);
+    EXPECT_EQ(save_statistics(state, APP_GAME_TIME_TRIAL, &last_id, qe6::LockWait{}, out, err), c.status);
     EXPECT_EQ(out.str(), c.out);
     // Saved under the next id, or not at all.
     EXPECT_EQ(last_id, c.full ? 3 : 4);
@@ -193,7 +193,7 @@ TEST(SaveStatisticsTest, NoIdLeftAfterTheLargest) {
   scratch.Write("sessions.csv", sessions);
   int64_t last_id = -1;
   std::ostringstream out, err;
-  EXPECT_EQ(save_statistics(state, APP_GAME_TIME_TRIAL, &last_id, out, err), std::nullopt);
+  EXPECT_EQ(save_statistics(state, APP_GAME_TIME_TRIAL, &last_id, qe6::LockWait{}, out, err), std::nullopt);
   EXPECT_EQ(out.str(), "Every session id is taken: this game cannot be saved.\n");
   EXPECT_EQ(scratch.Read("sessions.csv"), sessions);
 }

@@ -1,6 +1,11 @@
 #include "qe6/qe6save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -179,6 +184,92 @@ TEST_F(SaveTest, AJournalThatCouldNotBeUndoneBlocksEverySave) {
   EXPECT_EQ(Read("a.csv"), "h\n1,a\n3,c\n");
 }
 
+// A lock file made by a qe6 run as another user (root, under sudo) may only
+// be read: it must still lock, or no game of this user is ever saved.
+TEST_F(SaveTest, ALockFileThatMayOnlyBeReadStillLocks) {
+  Write("qe6.lock", "");
+  ASSERT_EQ(chmod((dir_ + "/qe6.lock").c_str(), 0444), 0);
+  if (geteuid() != 0) {
+    StatisticsLock lock(dir_, LockWait{});
+    EXPECT_TRUE(lock.held()) << lock.error()->message;
+    return;
+  }
+  // Root may write anything: the lock is taken as someone else.
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    StatisticsLock lock(dir_, LockWait{});
+    _exit(lock.held() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A clock that moves only when slept on.
+class SleepClock : public Clock, public Sleeper {
+ public:
+  DateTime Now() override {
+    DateTime t;
+    t.Monotonic = now_;
+    return t;
+  }
+  void Sleep(Duration d) override {
+    now_ += d;
+    if (on_sleep) on_sleep(now_);
+  }
+  std::function<void(Duration)> on_sleep;
+
+ private:
+  Duration now_ = 0;
+};
+
+// Another qe6 holds the lock (stopped half-way through its save, say): the
+// wait is said once after a second, and given up when asked to.
+TEST_F(SaveTest, AWaitForTheLockIsSaidOnceAndMayBeGivenUp) {
+  const std::string path = dir_ + "/qe6.lock";
+  int other = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  SleepClock clock;
+  std::ostringstream err;
+  LockWait wait{&clock, &clock, &err, "", 30 * kSecond};
+  {
+    StatisticsLock lock(dir_, wait);
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(lock.gave_up());
+    EXPECT_EQ(clock.Now().Monotonic, 30 * kSecond);
+  }
+  EXPECT_EQ(err.str(), "qe6: waiting for another qe6 to let go of " + path + "\n");
+
+  // Without a time to give up, it waits on until the other lets go.
+  err.str("");
+  wait.why = "this game is saved as soon as it does";
+  wait.give_up.reset();
+  clock.on_sleep = [&](Duration now) {
+    if (now >= 90 * kSecond && other >= 0) {
+      close(other);
+      other = -1;
+    }
+  };
+  StatisticsLock lock(dir_, wait);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(err.str(), "qe6: waiting for another qe6 to let go of " + path +
+                           ": this game is saved as soon as it does\n");
+}
+
+// What makes every save fail is said at the start, before any game.
+TEST_F(SaveTest, WhatBlocksEverySaveIsToldBeforehand) {
+  EXPECT_FALSE(StatisticsSaveBlocker(dir_));
+  fs::create_directory(dir_ + "/qe6.journal");
+  auto blocker = StatisticsSaveBlocker(dir_);
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->message, dir_ + "/qe6.journal is no regular file: remove it");
+  EXPECT_TRUE(StatisticsAppendAll(dir_, {{"a.csv", "1\n"}}));
+}
+
 TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   Write("a.csv", "h\n");
   Write("b.csv", "h\n" + std::string(1000, 'b') + "\n");
@@ -242,7 +333,7 @@ TEST_F(SaveTest, SavesAtOnceGetDistinctIds) {
     state.TimeTrial.Results[card.get()] = {card, "ka", true, kSecond};
     std::ostringstream err;
     for (int i = 0; i < kSaves; ++i) {
-      ASSERT_FALSE(StatisticsSave(state, STATS_LOAD_TIME_TRIAL, -1, err));
+      ASSERT_FALSE(StatisticsSave(state, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err));
     }
   };
   std::thread a(play), b(play);

@@ -233,7 +233,7 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   state_.TimeTrial.Results[card.get()] = {card, "ka", true, 1500 * kMillisecond};
   state_.TimeTrial.Results[other.get()] = {other, "k,o", false, 62500 * kMillisecond};
   // The id follows the newest the caller knows of.
-  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 7, err_));
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 7, LockWait{}, err_));
   EXPECT_EQ(state_.Session.Id, 8);
   EXPECT_EQ(Read("sessions.csv"), std::string(kSessionsHeader) +
                                       "0.0.1,8,0,0,0,2026-03-01 18:07:00 +0000 UTC,"
@@ -265,7 +265,7 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   // A file deleted while the program runs comes back with its header; the
   // id follows the newest of the file.
   fs::remove(dir_ + "/game_time_trial.csv");
-  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 2, err_));
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 2, LockWait{}, err_));
   EXPECT_EQ(Read("game_time_trial.csv"),
             "program_vers,session_id,game_success,game_failure,game_total\n"
             "0.0.1,9,1,1,2\n");
@@ -292,7 +292,7 @@ TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
       before[name] = Read(name);
     fs::rename(dir_ + "/" + c.file, dir_ + "/kept");
     fs::create_symlink("/dev/full", dir_ + "/" + c.file);
-    auto failure = StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, err_);
+    auto failure = StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->step, c.step);
     EXPECT_NE(failure->error.message.find("not a regular file"), std::string::npos);
@@ -336,7 +336,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
       SCOPED_TRACE(path + ": " + tail.text);
       Write(file.name, before + tail.text);
       std::ostringstream err;
-      StatisticsRepairFiles(state_, err);
+      ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
       if (tail.kept) {
         EXPECT_EQ(Read(file.name), before + tail.text + "\n");
         EXPECT_EQ(err.str(), "qe6: added the missing line feed to the last row of " + path + "\n");
@@ -351,7 +351,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
   // A header alone, without its line feed, is whole too.
   Write("sessions.csv", std::string(kSessionsHeader, sizeof kSessionsHeader - 2));
   std::ostringstream err;
-  StatisticsRepairFiles(state_, err);
+  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
   EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
 }
 
@@ -361,11 +361,11 @@ TEST_F(StatsTest, RepairGivesAnEmptyFileItsHeaderBack) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   Write("sessions.csv", "");
   std::ostringstream err;
-  StatisticsRepairFiles(state_, err);
+  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
   EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
   EXPECT_EQ(err.str(), "qe6: wrote the header row back into the empty " + dir_ + "/sessions.csv\n");
   err.str("");
-  StatisticsRepairFiles(state_, err);
+  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
   EXPECT_EQ(err.str(), "");
 }
 
