@@ -26,7 +26,8 @@ std::vector<std::string> deck_families(const qe6::Deck& deck) {
 }
 
 bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
-                        orrel::Terminal& terminal, std::ostream& err) {
+                        orrel::Terminal& terminal, const qe6::LockWait& wait,
+                        std::ostream& err) {
   auto [deck, error] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (error) {
     say_set_file_error(*error, err);
@@ -38,18 +39,13 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
     return true;
   }
 
-  std::vector<std::string>& off = state.Settings.DisabledFamilies;
-  // Looked up by name, so that a deck of many families is shown and
-  // switched all at once in time linear in them.
-  std::unordered_set<std::string> off_names(off.begin(), off.end());
-  auto is_on = [&](const std::string& family) { return off_names.count(family) == 0; };
   // Entry i + 1 is family i; the three fixed entries follow.
   const int64_t n = static_cast<int64_t>(families.size());
   const int64_t kAllOn = n + 1, kAllOff = n + 2, kBack = n + 3;
   std::vector<orrel::OptionMenu> entries;
   for (int64_t i = 0; i < n; ++i) {
     entries.push_back({.Id = i + 1, .Title = qe6::Printable(families[i]),
-                       .Submenus = std::nullopt, .Marked = is_on(families[i])});
+                       .Submenus = std::nullopt, .Marked = false});
   }
   entries.push_back({.Id = kAllOn, .Title = "all on", .Submenus = std::nullopt, .Marked = false});
   entries.push_back({.Id = kAllOff, .Title = "all off", .Submenus = std::nullopt, .Marked = false});
@@ -61,35 +57,35 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
   (void)handler_err;  // a queue of 256 in a fresh handler cannot fail
   (void)handler->RegisterMenu(&menu);  // ids are distinct
 
-  auto set = [&](int64_t i, bool on) {
-    const std::string& family = families[i];
-    if (on) {
-      if (off_names.erase(family)) off.erase(std::remove(off.begin(), off.end(), family), off.end());
-    } else if (off_names.insert(family).second) {
-      off.push_back(family);
-    }
-    entries[i].Marked = on;
+  // Every choice switches the families it names to the opposite of what
+  // this window shows, in the settings as they are now; the entries then
+  // show the merged settings. Names are looked up in a set, so that a deck
+  // of many families is shown and switched all at once in time linear in
+  // them.
+  auto show = [&] {
+    const std::vector<std::string>& off = state.Settings.DisabledFamilies;
+    const std::unordered_set<std::string> off_names(off.begin(), off.end());
+    for (int64_t i = 0; i < n; ++i) entries[i].Marked = off_names.count(families[i]) == 0;
   };
+  auto switch_families = [&](const std::vector<std::string>& names, bool on) {
+    (void)settings_change(
+        state,
+        [&](qe6::ApplicationSettingsT& s) {
+          settings_switch_families(names, on, s.DisabledFamilies);
+        },
+        wait, err);
+    show();
+  };
+  show();
   for (;;) {
     auto [id, menu_err] = handler->ExecuteMenu(0, qe6::PS1, /*returnControl=*/true);
     if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return false;
     if (id == kBack) return true;
     if (id >= 1 && id <= n) {
-      set(id - 1, !entries[id - 1].Marked);
-    } else if (id == kAllOff) {
-      for (int64_t i = 0; i < n; ++i) set(i, false);
-    } else if (id == kAllOn) {
-      // One pass over the names that are off, not one per family.
-      const std::unordered_set<std::string> listed(families.begin(), families.end());
-      off.erase(std::remove_if(off.begin(), off.end(),
-                               [&](const std::string& family) { return listed.count(family) > 0; }),
-                off.end());
-      off_names = std::unordered_set<std::string>(off.begin(), off.end());
-      for (orrel::OptionMenu& entry : entries) entry.Marked = entry.Id <= n;
-    } else {
-      continue;
+      switch_families({families[id - 1]}, !entries[id - 1].Marked);
+    } else if (id == kAllOff || id == kAllOn) {
+      switch_families(families, id == kAllOn);
     }
-    settings_save(state, err);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/menu_tree.h"
 #include "orrel/orrel.h"
+#include "qe6/qe6save.h"
 
 namespace qe6game {
 
@@ -20,11 +21,13 @@ std::vector<std::string> deck_families(const qe6::Deck& deck);
 
 // Runs "configure families" for the cards of the enabled sets (advanced ones
 // only while they are on): one entry per family, marked while it is on,
-// then "all on", "all off" and "back". Every choice is saved at once. With
+// then "all on", "all off" and "back". Every choice is saved at once, merged
+// into the settings file as settings_change does. With
 // no family to show it says so and returns at once. False when the input
 // ended.
 bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
-                        orrel::Terminal& terminal, std::ostream& err);
+                        orrel::Terminal& terminal, const qe6::LockWait& wait,
+                        std::ostream& err);
 
 }  // namespace qe6game
 

@@ -102,9 +102,13 @@ Exit Program::StartUp() {
   PrintLastSessionSummary();
   if (last_session_id != -1 && streak.result.any)
     *world.out << qe6::DayStreakText(streak.result) << "\n";
+  ShowSettings();
+  return std::nullopt;
+}
+
+void Program::ShowSettings() {
   restore_set_marks(menus, *menu_handler, state.Settings);
   restore_option_marks(*menu_handler, state.Settings);
-  return std::nullopt;
 }
 
 void Program::PrintLastSessionSummary() {
@@ -162,14 +166,16 @@ int Program::EndOfInput() {
 
 Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
   if (menus.PRACTICE_SET_CALLBACKS.count(callback_event)) {
-    set_toggle(callback_event, menus, *menu_handler, state, *world.err);
+    set_toggle(callback_event, menus, state, LockWaitOf(world), *world.err);
+    ShowSettings();
     return std::nullopt;
   }
   if (menus.STATISTICS_SET_CALLBACKS.count(callback_event)) {
     return ViewSetStatistics(callback_event);
   }
   if (is_option_id(callback_event)) {
-    option_toggle(callback_event, *menu_handler, state, *world.err);
+    option_toggle(callback_event, *menu_handler, state, LockWaitOf(world), *world.err);
+    ShowSettings();
     return std::nullopt;
   }
   switch (callback_event) {
@@ -183,7 +189,9 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
       *next_menu = callback_event;
       break;
     case ACTN_ID_CONFIGURE_FAMILIES:
-      if (!configure_families(state, menus, terminal, *world.err)) return EndOfInput();
+      if (!configure_families(state, menus, terminal, LockWaitOf(world), *world.err))
+        return EndOfInput();
+      ShowSettings();
       break;
     case ACTN_ID_GAME_TIME_TRIAL:
       return PlayGame(APP_GAME_TIME_TRIAL, next_menu);

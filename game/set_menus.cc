@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <unordered_set>
 
 #include "game/settings.h"
 #include "qe6/qe6path.h"
@@ -62,23 +63,23 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuT
 
 void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
                        const qe6::ApplicationSettingsT& settings) {
-  if (!settings.EnabledSets) return;
-  for (const std::string& name : *settings.EnabledSets) {
-    for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) {
-      if (set->Name != name) continue;
-      set->Enabled = true;
-      (void)handler.MarkMenu(id, true);
-    }
+  std::unordered_set<std::string> listed;
+  if (settings.EnabledSets) listed.insert(settings.EnabledSets->begin(), settings.EnabledSets->end());
+  for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) {
+    set->Enabled = listed.count(set->Name) > 0;
+    (void)handler.MarkMenu(id, set->Enabled);
   }
 }
 
-void set_toggle(int64_t id, const MenuTree& menus, orrel::OptionMenuHandler& handler,
-                qe6::ApplicationStateT& state, std::ostream& err) {
-  qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
-  (void)handler.ToggleMenu(id);
-  set->Enabled = !set->Enabled;
-  settings_mod_set(set->Name, set->Enabled, state.Settings);
-  settings_save(state, err);  // a failed save is tried again next change
+void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state,
+                const qe6::LockWait& wait, std::ostream& err) {
+  const qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
+  // Switched to the opposite of what this window shows; another window's
+  // choices for other sets stay.
+  const bool on = !set->Enabled;
+  (void)settings_change(
+      state, [&](qe6::ApplicationSettingsT& s) { settings_mod_set(set->Name, on, s); }, wait,
+      err);
 }
 
 }  // namespace qe6game

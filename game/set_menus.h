@@ -23,14 +23,16 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuT
 Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err);
 
-// Switches on, and marks, every set whose name the settings list.
+// Switches on, and marks, every set whose name the settings list, and
+// switches off and unmarks every other.
 void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
                        const qe6::ApplicationSettingsT& settings);
 
-// The enable entry `id` was chosen: flips the set, its mark and the
-// settings, and saves them.
-void set_toggle(int64_t id, const MenuTree& menus, orrel::OptionMenuHandler& handler,
-                qe6::ApplicationStateT& state, std::ostream& err);
+// The enable entry `id` was chosen: switches the set to the opposite of
+// what this window shows in the settings file (settings_change). The marks
+// are the caller's to restore from the merged settings.
+void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state,
+                const qe6::LockWait& wait, std::ostream& err);
 
 }  // namespace qe6game
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
+#include <unordered_set>
 
 #include "game/menu_tree.h"
 #include "qe6/qe6json.h"
@@ -129,11 +130,25 @@ bool settings_to_file(qe6::ApplicationStateT& state) {
   return !qe6::ReplaceFile(path, settings_encode(state.Settings));
 }
 
-void settings_save(qe6::ApplicationStateT& state, std::ostream& err) {
-  if (!settings_to_file(state)) {
-    err << "Couldn't save the settings to "
-        << qe6::PathJoin({state.DataDir, kSettingsFile}) << "!\n";
+bool settings_change(qe6::ApplicationStateT& state, const SettingsChange& change,
+                     const qe6::LockWait& wait, std::ostream& err) {
+  const std::string path = qe6::PathJoin({state.DataDir, kSettingsFile});
+  qe6::StatisticsLock lock(state.DataDir, wait);
+  if (lock.held()) {
+    auto [text, read_err] = qe6::ReadWholeFile(path);
+    if (!read_err) {
+      qe6::ApplicationSettingsT stored = state.Settings;
+      if (settings_decode(text, stored)) {
+        state.Settings = std::move(stored);
+      } else {
+        state.SettingsFileDamaged = true;  // kept as settings.json.bad below
+      }
+    }
   }
+  change(state.Settings);
+  if (lock.held() && settings_to_file(state)) return true;
+  err << "Couldn't save the settings to " << path << "!\n";
+  return false;
 }
 
 bool settings_from_file(qe6::ApplicationStateT& state) {
@@ -163,37 +178,47 @@ void settings_mod_set(const std::string& set, bool state,
   settings.EnabledSets->push_back(set);
 }
 
+void settings_switch_families(const std::vector<std::string>& families, bool on,
+                              std::vector<std::string>& off) {
+  if (on) {
+    const std::unordered_set<std::string> names(families.begin(), families.end());
+    off.erase(std::remove_if(off.begin(), off.end(),
+                             [&](const std::string& family) { return names.count(family) > 0; }),
+              off.end());
+    return;
+  }
+  std::unordered_set<std::string> names(off.begin(), off.end());
+  for (const std::string& family : families) {
+    if (names.insert(family).second) off.push_back(family);
+  }
+}
+
 bool is_option_id(int64_t id) {
   return id == OPTN_ID_USE_ADVANCED || id == OPTN_ID_ASCII_ART ||
          id == OPTN_ID_INFINI_PRACTICE || id == OPTN_ID_WEIGHT_WORST;
 }
 
 void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state, std::ostream& err) {
-  qe6::ApplicationSettingsT& s = state.Settings;
-  (void)handler.ToggleMenu(id);  // the option entries are registered
-  switch (id) {
-    case OPTN_ID_USE_ADVANCED:
-      s.Advanced = !s.Advanced;
-      break;
-    case OPTN_ID_ASCII_ART: {
-      const auto& entries = *handler.MenuRegister;
-      auto it = entries.find(OPTN_ID_ASCII_ART);
-      const bool marked = it != entries.end() && it->second->Marked;
-      // The menu stores only these two sizes, whatever the file held.
-      s.AsciiArt = marked ? 32 : 0;
-      break;
-    }
-    case OPTN_ID_INFINI_PRACTICE:
-      s.InfiniPractice = !s.InfiniPractice;
-      break;
-    case OPTN_ID_WEIGHT_WORST:
-      s.WeightWorst = !s.WeightWorst;
-      break;
-    default:
-      return;
-  }
-  settings_save(state, err);  // a failed save is tried again next change
+                   qe6::ApplicationStateT& state, const qe6::LockWait& wait,
+                   std::ostream& err) {
+  if (!is_option_id(id)) return;
+  // The new value is the opposite of what this window shows, whatever
+  // another window saved meanwhile.
+  const auto& entries = *handler.MenuRegister;
+  auto it = entries.find(id);
+  const bool on = !(it != entries.end() && it->second->Marked);
+  (void)settings_change(
+      state,
+      [&](qe6::ApplicationSettingsT& s) {
+        switch (id) {
+          case OPTN_ID_USE_ADVANCED: s.Advanced = on; break;
+          // The menu stores only these two sizes, whatever the file held.
+          case OPTN_ID_ASCII_ART: s.AsciiArt = on ? 32 : 0; break;
+          case OPTN_ID_INFINI_PRACTICE: s.InfiniPractice = on; break;
+          case OPTN_ID_WEIGHT_WORST: s.WeightWorst = on; break;
+        }
+      },
+      wait, err);
 }
 
 void restore_option_marks(orrel::OptionMenuHandler& handler,

@@ -4,11 +4,14 @@
 #ifndef GAME_SETTINGS_H_
 #define GAME_SETTINGS_H_
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orrel/orrel.h"
+#include "qe6/qe6save.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -28,8 +31,16 @@ bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings)
 // failure.
 bool settings_to_file(qe6::ApplicationStateT& state);
 
-// settings_to_file, saying on `err` when it failed.
-void settings_save(qe6::ApplicationStateT& state, std::ostream& err);
+// One change of the settings, such as one set switched on.
+using SettingsChange = std::function<void(qe6::ApplicationSettingsT&)>;
+
+// Makes `change` to the settings file as it is now, under the lock of the
+// data directory (waited for as `wait` says), so that what another qe6
+// window saved meanwhile stays; the merged settings become this window's.
+// When the lock cannot be had or the file cannot be written, says so on
+// `err`, makes the change to this window's settings alone and returns false.
+bool settings_change(qe6::ApplicationStateT& state, const SettingsChange& change,
+                     const qe6::LockWait& wait, std::ostream& err);
 
 // Loads "settings.json", creating it whole with the current settings first
 // when it does not exist. Returns whether it was read and decoded without
@@ -41,11 +52,18 @@ bool settings_from_file(qe6::ApplicationStateT& state);
 void settings_mod_set(const std::string& set, bool state,
                       qe6::ApplicationSettingsT& settings);
 
-// The option entries: whether `id` is one, and its action (flip the setting
-// and the mark, then save).
+// Switches each of `families` on or off in `off`, the names switched off,
+// in time linear in both.
+void settings_switch_families(const std::vector<std::string>& families, bool on,
+                              std::vector<std::string>& off);
+
+// The option entries: whether `id` is one, and its action (set the setting
+// to the opposite of the mark and save it with settings_change; the marks
+// are the caller's to restore from the merged settings).
 bool is_option_id(int64_t id);
 void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state, std::ostream& err);
+                   qe6::ApplicationStateT& state, const qe6::LockWait& wait,
+                   std::ostream& err);
 
 // Marks the four option entries from the settings.
 void restore_option_marks(orrel::OptionMenuHandler& handler,

@@ -46,6 +46,29 @@ TEST_F(PracticeTest, AFamilySwitchedOffIsSavedAndLeftOutOfTheGame) {
   EXPECT_EQ(answers.find(",0,kana,"), std::string::npos);
 }
 
+// Two windows: while A sits in its main menu, B switches family ka off and
+// set kana off; A then switches weight-worst on. Each change is merged into
+// the file as it is, and A's menus show the merged settings.
+TEST_F(PracticeTest, TwoWindowsKeepEachOthersChoices) {
+  Settings(false, false);
+  RunResult b;
+  RunResult a = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~",
+        .count = 1,
+        // practice, configure families, ka off, back, kana off.
+        .action = [&] { b = Run("0\n0\n0\n4\n4\n"); },
+        // settings, weight-worst, back, practice.
+        .input = "1\n2\n3\n0\n"}});
+  EXPECT_EQ(b.err, "");
+  EXPECT_EQ(a.err, "");
+  EXPECT_EQ(home_.Read(kDir + "settings.json"),
+            "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":true,"
+            "\"ascii_art\":0,\"enabled_sets\":[],\"disabled_families\":[\"ka\"]}");
+  EXPECT_NE(a.out.find(SettingsMenu(false, false, true)), std::string::npos);
+  EXPECT_NE(a.out.find(PracticeMenu(false, {{false, "kana"}})), std::string::npos) << a.out;
+}
+
 TEST_F(PracticeTest, InfiniRoundsAreSavedOneAfterTheOther) {
   Settings(true, false, ",\"disabled_families\":[\"ka\"]");
   // play, answer, next round, answer, back to main, then the input ends.

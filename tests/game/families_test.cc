@@ -43,7 +43,7 @@ TEST(FamiliesTest, TheMenuSwitchesAndSavesAtOnce) {
   std::istringstream none_in("");
   std::ostringstream none_out;
   orrel::Terminal none(none_in, none_out);
-  EXPECT_TRUE(configure_families(state, menus, none, err));
+  EXPECT_TRUE(configure_families(state, menus, none, qe6::LockWait{}, err));
   EXPECT_EQ(err.str(), "You have not selected any sets!\n");
   EXPECT_EQ(none_out.str(), "");
 
@@ -52,7 +52,7 @@ TEST(FamiliesTest, TheMenuSwitchesAndSavesAtOnce) {
   std::istringstream in("1\n3\n2\n0\n4\n");
   std::ostringstream out;
   orrel::Terminal terminal(in, out);
-  EXPECT_TRUE(configure_families(state, menus, terminal, err));
+  EXPECT_TRUE(configure_families(state, menus, terminal, qe6::LockWait{}, err));
   auto menu = [](bool a, bool ka) {
     return std::string("\n\t  ~~~ configure families menu ~~~\n") + (a ? "\t* " : "\t  ") +
            "0) a\n" + (ka ? "\t* " : "\t  ") +
@@ -68,7 +68,7 @@ TEST(FamiliesTest, TheMenuSwitchesAndSavesAtOnce) {
   // The input ends in the menu.
   std::istringstream end_in("");
   orrel::Terminal end(end_in, out);
-  EXPECT_FALSE(configure_families(state, menus, end, err));
+  EXPECT_FALSE(configure_families(state, menus, end, qe6::LockWait{}, err));
 }
 
 }  // namespace

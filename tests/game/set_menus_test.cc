@@ -62,12 +62,14 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   EXPECT_TRUE(practice[5]->Marked && practice[6]->Marked);
   EXPECT_FALSE(practice[4]->Marked);
 
-  // Switching one of two same-named sets off drops the name; the other
-  // stays on for the run.
-  set_toggle(17, menus, *handler, state_, err);
+  // Switching one of two same-named sets off drops the name: the marks
+  // show the settings as saved, so the other goes off with it, as the next
+  // start would show it.
+  set_toggle(17, menus, state_, qe6::LockWait{}, err);
+  restore_set_marks(menus, *handler, state_.Settings);
   EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_FALSE(practice[5]->Marked);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
+  EXPECT_FALSE(practice[5]->Marked || practice[6]->Marked);
+  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
   EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
 }

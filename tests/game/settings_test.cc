@@ -194,7 +194,7 @@ TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
 
   std::ostringstream err;
   state_.DataDir = dir_ + "/missing";
-  settings_save(state_, err);
+  EXPECT_FALSE(settings_change(state_, [](qe6::ApplicationSettingsT&) {}, qe6::LockWait{}, err));
   EXPECT_EQ(err.str(), "Couldn't save the settings to " + dir_ + "/missing/settings.json!\n");
 }
 
