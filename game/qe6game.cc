@@ -75,9 +75,10 @@ Exit Program::StartUp() {
   // is going to stop at them changes no statistics file. On the way to the
   // menu, what a save or an append cut short left behind is set right first.
   FoundSets sets = discover_sets(state);
+  const qe6::DateTime started = world.clock->Now();
   if (sets.ok()) {
     if (qe6::MaybeError gave_up =
-            qe6::StatisticsRepairFiles(state, LockWaitOf(world), *world.err)) {
+            qe6::StatisticsRepairFiles(state, started.Unix, LockWaitOf(world), *world.err)) {
       *world.err << "qe6: " << qe6::Printable(gave_up->message)
                  << " (a qe6 stopped in the middle of a save?). Exiting...\n";
       return EXIT_ERR_MAKE_STATS_FILES;
@@ -85,7 +86,7 @@ Exit Program::StartUp() {
   }
   // A file that cannot be loaded has said so and leaves its map empty.
   qe6::StreakRequest streak;
-  streak.today = qe6::LocalDay(world.clock->Now());
+  streak.today = qe6::LocalDay(started);
   for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
                        qe6::STATS_LOAD_TIME_TRIAL}) {
     (void)qe6::StatisticsFromFile(state, load, 10, &streak, *world.out, *world.err);

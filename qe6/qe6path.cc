@@ -1,9 +1,12 @@
 #include "qe6/qe6path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -73,13 +76,18 @@ bool SyncDirectory(const std::string& dir) {
 
 namespace {
 
+// The temporary files beside a file being written are named after it, with
+// this and six random characters.
+constexpr std::string_view kTempMark = ".tmp.";
+constexpr size_t kTempRandom = 6;
+
 // Writes `content` to a new temporary file beside `path` (its name with a
 // random suffix, never a name that exists, mode 0666 before the umask),
 // synchronised and closed; its name goes to `*temp`. On failure nothing is
 // left behind.
 MaybeError WriteTempFileBeside(const std::string& path, std::string_view content,
                                std::string* temp) {
-  std::string name = path + ".tmp.XXXXXX";
+  std::string name = path + std::string(kTempMark) + std::string(kTempRandom, 'X');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return ErrnoError("create", path);
   // mkostemp makes 0600; these are the player's files, made like any other.
@@ -102,6 +110,27 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& dir, int64_t before) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= kTempMark.size() + kTempRandom ||
+        name.substr(name.size() - kTempRandom - kTempMark.size(), kTempMark.size()) != kTempMark ||
+        !std::all_of(name.end() - kTempRandom, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    const std::string path = PathJoin({dir, std::string(name)});
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < before &&
+        unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  closedir(d);
+  return removed;
+}
 
 MaybeError ReplaceFile(const std::string& path, std::string_view content) {
   std::string temp;

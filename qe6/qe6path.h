@@ -62,6 +62,12 @@ bool WriteAll(int fd, std::string_view text);
 // Describes the current errno for a failed operation on `path`.
 Error ErrnoError(const std::string& op, const std::string& path);
 
+// Removes the temporary files that ReplaceFile and CreateFileWithContent
+// leave beside the files of `dir` when they are killed: those last changed
+// before `before` (seconds since 1970). The caller must know that no write
+// of that age is still under way. Returns how many it removed.
+int RemoveStaleTemporaryFiles(const std::string& dir, int64_t before);
+
 }  // namespace qe6
 
 #endif  // QE6_QE6PATH_H_

@@ -411,13 +411,21 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
 
 }  // namespace
 
-MaybeError StatisticsRepairFiles(const ApplicationStateT& state, LockWait wait,
-                                 std::ostream& err) {
+MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
+                                 LockWait wait, std::ostream& err) {
   wait.err = &err;
   wait.why = "";
   StatisticsLock lock(state.DataDir, wait);
   if (lock.gave_up()) return lock.error();
-  if (lock.held()) Repair(state, err);
+  if (lock.held()) {
+    Repair(state, err);
+    // Every write to the directory happens under the lock: one left from
+    // before this start was killed.
+    if (int removed = RemoveStaleTemporaryFiles(state.DataDir, started)) {
+      err << "qe6: removed " << removed << " temporary "
+          << (removed == 1 ? "file" : "files") << " left by writes that did not finish\n";
+    }
+  }
   MaybeError blocker = lock.held() ? StatisticsSaveBlocker(state.DataDir) : lock.error();
   if (blocker)
     err << "qe6: games will not be saved: " << Printable(blocker->message) << "\n";

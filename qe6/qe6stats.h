@@ -192,12 +192,14 @@ struct SaveFailure {
                                                         std::ostream& err);
 
 // At start-up, under the lock of the statistics files: finishes what a save
-// or an append that was cut short left behind (see StatisticsRepair), then
-// says on `err` what would make every save fail (a lock, a journal or a
-// directory that cannot be written). The lock is waited for as `wait` says
-// (the wait is said on `err`); the error is that the wait was given up.
-[[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, LockWait wait,
-                                               std::ostream& err);
+// or an append that was cut short left behind (see StatisticsRepair) and
+// removes the temporary files of writes killed before `started` (seconds
+// since 1970), then says on `err` what would make every save fail (a lock,
+// a journal or a directory that cannot be written). The lock is waited for
+// as `wait` says (the wait is said on `err`); the error is that the wait
+// was given up.
+[[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
+                                               LockWait wait, std::ostream& err);
 
 }  // namespace qe6
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
 
 #include "tests/scratch_dir.h"
 
@@ -66,6 +69,40 @@ TEST(PathTest, ReadWholeFileReportsMissingFile) {
   auto [big, big_err] = ReadWholeFile(scratch.path() + "/big", 1000);
   ASSERT_TRUE(big_err);
   EXPECT_EQ(big_err->message, "read " + scratch.path() + "/big: larger than 1000 bytes");
+}
+
+// Writes killed half-way leave their temporary files; only those older than
+// the start, and only names of that form, are removed.
+TEST(PathTest, StaleTemporaryFilesAreRemoved) {
+  ScratchDir scratch;
+  const std::string dir = scratch.path();
+  const struct {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"settings.json.tmp.a1B2c3", true, true},
+      {"sessions.csv.tmp.ZZZZZZ", true, true},
+      {"settings.json.tmp.a1B2c3x", true, false},
+      {"settings.json.tmp.a1B2", true, false},
+      {"settings.json.tmp.a1-2c3", true, false},
+      {".tmp.abcdef", true, false},
+      {"settings.json", true, false},
+      {"mistakes.csv.tmp.q9q9q9", false, false},  // a write of this start's time
+  };
+  for (const auto& c : cases) {
+    scratch.Write(c.name, "x");
+    if (c.old) {
+      const struct utimbuf times = {1000, 1000};
+      ASSERT_EQ(utime((dir + "/" + c.name).c_str(), &times), 0);
+    }
+  }
+  std::filesystem::create_directory(dir + "/d.tmp.abcdef");
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir, 2000), 2);
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/d.tmp.abcdef"));
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
       SCOPED_TRACE(path + ": " + tail.text);
       Write(file.name, before + tail.text);
       std::ostringstream err;
-      ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
+      ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
       if (tail.kept) {
         EXPECT_EQ(Read(file.name), before + tail.text + "\n");
         EXPECT_EQ(err.str(), "qe6: added the missing line feed to the last row of " + path + "\n");
@@ -351,7 +351,7 @@ TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
   // A header alone, without its line feed, is whole too.
   Write("sessions.csv", std::string(kSessionsHeader, sizeof kSessionsHeader - 2));
   std::ostringstream err;
-  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
   EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
 }
 
@@ -361,11 +361,11 @@ TEST_F(StatsTest, RepairGivesAnEmptyFileItsHeaderBack) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   Write("sessions.csv", "");
   std::ostringstream err;
-  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
   EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
   EXPECT_EQ(err.str(), "qe6: wrote the header row back into the empty " + dir_ + "/sessions.csv\n");
   err.str("");
-  ASSERT_FALSE(StatisticsRepairFiles(state_, LockWait{}, err));
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
   EXPECT_EQ(err.str(), "");
 }
 
