@@ -260,12 +260,30 @@ bool CsvReader::SkipLine() {
 bool CsvReader::Skip() {
   if (error_) return false;
   size_t count;
-  if (FastRow<false>(&count)) return fields_per_row_ == count || CheckFieldCount(line_, count);
+  if (FastRow<false>(&count)) {
+    split_ = false;
+    return fields_per_row_ == count || CheckFieldCount(line_, count);
+  }
   return Next();
+}
+
+std::string_view CsvReader::field(size_t i) const {
+  if (split_) return i < fields_.size() ? fields_[i] : std::string_view();
+  // A plain row lies whole in the buffer, up to its line feed.
+  std::string_view row(buf_.get() + (row_offset_ - buf_offset_),
+                       buf_offset_ + start_ - 1 - row_offset_);
+  if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+  for (; i > 0; --i) {
+    const size_t comma = row.find(',');
+    if (comma == std::string_view::npos) return {};
+    row.remove_prefix(comma + 1);
+  }
+  return row.substr(0, row.find(','));
 }
 
 bool CsvReader::Next() {
   if (error_) return false;
+  split_ = true;
   size_t count;
   if (FastRow<true>(&count)) return fields_per_row_ == count || CheckFieldCount(line_, count);
   kept_.clear();

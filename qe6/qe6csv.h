@@ -60,6 +60,9 @@ class CsvReader {
 
   // The fields of the current row; valid until the next call of Next.
   const std::vector<std::string_view>& fields() const { return fields_; }
+  // Field `i` of the current row, after Skip too: a plain row that Skip
+  // did not split is searched for it in place. Empty when there is none.
+  std::string_view field(size_t i) const;
   size_t size() const { return fields_.size(); }
   std::string_view operator[](size_t i) const { return fields_[i]; }
   std::vector<std::string> Row() const;
@@ -114,6 +117,7 @@ class CsvReader {
   uint64_t file_offset_;     // where the next read starts
   uint64_t buf_offset_;      // offset of buf_[0] in the file
   uint64_t row_offset_ = 0;
+  bool split_ = true;  // fields_ holds the current row (not so after a plain Skip)
   bool eof_ = false;
   int64_t line_ = 0;
   std::vector<Kept> kept_;

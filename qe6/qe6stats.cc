@@ -236,7 +236,12 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   {
     CsvReader reader(fd);
     reader.Skip();  // the header
+    int64_t newest = -1;
     while (reader.Skip()) {
+      // The next id comes after every one of the file, in whatever order
+      // merged histories hold them.
+      int64_t id;
+      if (ParseInt64(reader.field(kSessionId), &id) && id > newest) newest = id;
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
         if (streak && starts.empty()) spans.Mark(reader.row_offset());
@@ -255,6 +260,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
           << "\n";
       return reader.error();
     }
+    state.NewestSessionId = std::max(state.NewestSessionId, newest);
+    if (load == STATS_LOAD_SESSION) state.SessionsReadTo = reader.position();
   }
   std::vector<Row> window;
   if (!starts.empty()) {
@@ -444,8 +451,19 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   StatisticsLock lock(state.DataDir, wait);
   if (!lock.held()) return SaveFailure{SaveStep::kSession, *lock.error()};
   Repair(state, err);
-  const int64_t newest = std::max(
-      newest_known, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile})));
+  // After every id this window knows of, every id appended to the sessions
+  // file since it was loaded (all of its last rows when it has shrunk), and
+  // every id in the last rows of the other files, so that a sessions file
+  // emptied by hand does not bring back ids that their rows still use.
+  int64_t newest = std::max(newest_known, state.NewestSessionId);
+  const bool read = state.SessionsReadTo > 0;
+  newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile}),
+                                                      read ? state.SessionsReadTo : -1,
+                                                      &state.SessionsReadTo));
+  for (const StatisticsFile& file : ENSURE_FILES) {
+    if (file.name != std::string_view(kSessionsFile))
+      newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, file.name})));
+  }
   if (newest == std::numeric_limits<int64_t>::max())
     return SaveFailure{SaveStep::kSessionIds, Error{"every session id is taken"}};
   const int64_t id = newest + 1;
@@ -464,6 +482,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   };
   if (auto failure = StatisticsAppendAll(state.DataDir, parts))
     return SaveFailure{kSaveSteps[failure->part], failure->error};
+  state.NewestSessionId = id;
   return std::nullopt;
 }
 

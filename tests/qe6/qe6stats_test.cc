@@ -271,6 +271,41 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
             "0.0.1,9,1,1,2\n");
 }
 
+// The next id comes after every id the files hold, wherever it stands.
+TEST_F(StatsTest, TheNextIdFollowsEveryIdOfTheFiles) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  const std::string header = Read("sessions.csv");
+  auto session = [](int64_t id) {
+    return "0.0.1," + std::to_string(id) +
+           ",0,0,0,2026-03-01 18:07:00 +0000 UTC,2026-03-01 18:08:00 +0000 UTC\n";
+  };
+  // Two histories merged: ids to 3000, then from 1 again, beyond the last
+  // 64 KiB.
+  std::string merged = header;
+  for (int64_t id = 1; id <= 3000; ++id) merged += session(id);
+  for (int64_t id = 1; id <= 1000; ++id) merged += session(id);
+  Write("sessions.csv", merged);
+  ASSERT_FALSE(StatisticsFromFile(state_, STATS_LOAD_SESSION, 10, out_, err_));
+  auto card = std::make_shared<FlashCardT>();
+  state_.TimeTrial.Results[card.get()] = {card, "a", true, kSecond};
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(state_.Session.Id, 3001);
+  // Another window saved meanwhile, with an id this one never loaded.
+  Write("sessions.csv", Read("sessions.csv") + session(5000));
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(state_.Session.Id, 5001);
+
+  // An emptied sessions file: the ids of the other files' rows stay taken.
+  ApplicationStateT fresh;
+  fresh.DataDir = dir_;
+  Write("sessions.csv", header);
+  ASSERT_FALSE(StatisticsFromFile(fresh, STATS_LOAD_SESSION, 10, out_, err_));
+  fresh.TimeTrial.Results[card.get()] = {card, "a", false, kSecond};
+  ASSERT_FALSE(StatisticsSave(fresh, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(fresh.Session.Id, 5002);
+  EXPECT_EQ(err_.str(), "");
+}
+
 TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
   auto card = std::make_shared<FlashCardT>();
