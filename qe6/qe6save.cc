@@ -138,6 +138,43 @@ off_t LastLineStart(int fd, off_t size) {
   return 0;
 }
 
+// Where the last record of the file open on `fd` (of `size` bytes) starts,
+// reading from `from`, a record's start: past the last line feed outside
+// quotes, since a quoted field may hold line feeds. -1 when the file cannot
+// be read. Reads the whole file: only for a file that needs a repair.
+off_t LastRecordStart(int fd, off_t from, off_t size) {
+  char buf[1 << 16];
+  bool quoted = false;
+  off_t last = from;
+  for (off_t at = from; at < size;) {
+    const ssize_t n =
+        pread(fd, buf, static_cast<size_t>(std::min<off_t>(sizeof buf, size - at)), at);
+    if (n <= 0) return -1;
+    const char* const end = buf + n;
+    for (const char* p = buf; p < end;) {
+      // Inside quotes only the closing quote matters; outside, the next line
+      // feed and any quote before it.
+      const char* stop =
+          static_cast<const char*>(memchr(p, quoted ? '"' : '\n', static_cast<size_t>(end - p)));
+      const char* quote =
+          quoted ? stop
+                 : static_cast<const char*>(
+                       memchr(p, '"', static_cast<size_t>((stop ? stop : end) - p)));
+      if (quote) {
+        quoted = !quoted;
+        p = quote + 1;
+      } else if (stop) {
+        last = at + (stop - buf) + 1;
+        p = stop + 1;
+      } else {
+        break;
+      }
+    }
+    at += n;
+  }
+  return last;
+}
+
 // Whether the bytes of the file open on `fd` from `start` to its end read as
 // one row that `whole` accepts.
 bool IsWholeRow(int fd, off_t start, const std::string& name, const WholeRowCheck& whole) {
@@ -172,8 +209,10 @@ void RepairEnd(const std::string& data_dir, const RepairFile& file, const WholeR
   }
   // Only a file that begins with its header row is the file it is named,
   // and its header is never cut: text without any line feed is that header.
-  const off_t keep =
-      HeaderEnd(fd, st.st_size, file.header) < 0 ? -1 : LastLineStart(fd, st.st_size);
+  const off_t header = HeaderEnd(fd, st.st_size, file.header);
+  off_t keep = header < 0 ? -1 : LastLineStart(fd, st.st_size);
+  // The usual case ends here: the file ends with a line feed.
+  if (keep > 0 && keep < st.st_size) keep = LastRecordStart(fd, header, st.st_size);
   if (keep < 0 || keep == st.st_size) {
     close(fd);
     return;

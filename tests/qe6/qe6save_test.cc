@@ -63,6 +63,9 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
       {"h\n1,a\n2", "h\n1,a\n", 1, false},
       {"h\n1,a\nx,b", "h\n1,a\n", 3, false},
       {"h\n1,a\n2,b,c", "h\n1,a\n", 5, false},
+      // A quoted field may hold line feeds: the cut is at the last record.
+      {"h\n1,\"a\nb\"\n2,\"c\nd", "h\n1,\"a\nb\"\n", 6, false},
+      {"h\n1,\"a\nb\"\n2,\"c\"\"\nd\"", "h\n1,\"a\nb\"\n2,\"c\"\"\nd\"\n", 0, true},
       {"h\n1,a\n2,\"b", "h\n1,a\n", 4, false},
       {"h", "h\n", 0, true},
       // Not this file: it does not begin with its header.
