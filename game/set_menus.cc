@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "game/settings.h"
 #include "qe6/qe6path.h"
@@ -63,12 +64,21 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuT
 
 void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
                        const qe6::ApplicationSettingsT& settings) {
-  std::unordered_set<std::string> listed;
-  if (settings.EnabledSets) listed.insert(settings.EnabledSets->begin(), settings.EnabledSets->end());
+  // The list may be long, the sets few: the list is read once, and each
+  // name looked up among the sets.
+  std::unordered_multimap<std::string_view, qe6::SetMetadata*> sets;
   for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) {
-    set->Enabled = listed.count(set->Name) > 0;
-    (void)handler.MarkMenu(id, set->Enabled);
+    set->Enabled = false;
+    sets.emplace(set->Name, set);
   }
+  if (settings.EnabledSets) {
+    for (const std::string& name : *settings.EnabledSets) {
+      auto [first, last] = sets.equal_range(name);
+      for (auto it = first; it != last; ++it) it->second->Enabled = true;
+    }
+  }
+  for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS)
+    (void)handler.MarkMenu(id, set->Enabled);
 }
 
 void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state,

@@ -32,21 +32,6 @@ std::string NameList(const std::vector<std::string>& names) {
   return text + "]";
 }
 
-// Reads the array of names that starts at ev[i]. A null element reads as an
-// empty name, as does one of a wrong type, which also clears `*ok`.
-std::vector<std::string> ReadNames(const std::vector<JsonEvent>& ev, size_t i, bool* ok) {
-  std::vector<std::string> names;
-  for (size_t k = i + 1; ev[k].kind != JsonEvent::kEndArray; k = qe6::JsonSkipValue(ev, k)) {
-    if (ev[k].kind == JsonEvent::kString) {
-      names.push_back(ev[k].text);
-    } else {
-      if (ev[k].kind != JsonEvent::kNull) *ok = false;
-      names.emplace_back();
-    }
-  }
-  return names;
-}
-
 }  // namespace
 
 std::string settings_encode(const qe6::ApplicationSettingsT& s) {
@@ -62,58 +47,117 @@ std::string settings_encode(const qe6::ApplicationSettingsT& s) {
   return text + "}";
 }
 
-bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings) {
-  auto parsed = qe6::JsonEvents(text);
-  if (parsed.error) return false;
-  const std::vector<JsonEvent>& ev = parsed.value;
-  if (ev[0].kind == JsonEvent::kNull) return true;
-  if (ev[0].kind != JsonEvent::kStartObject) return false;
-  bool ok = true;
-  size_t i = 1;
-  // Reads a boolean at ev[i]; null keeps the field, another type spoils it.
-  auto read_bool = [&](bool* field) {
-    if (ev[i].kind == JsonEvent::kBool) {
-      *field = ev[i].boolean;
-    } else if (ev[i].kind != JsonEvent::kNull) {
-      ok = false;
-    }
-  };
-  while (ev[i].kind != JsonEvent::kEndObject) {
-    const std::string& key = ev[i].text;
-    ++i;
-    const size_t next = qe6::JsonSkipValue(ev, i);
-    if (JsonKeyMatches(key, "advanced")) {
-      read_bool(&settings.Advanced);
-    } else if (JsonKeyMatches(key, "infini_practice")) {
-      read_bool(&settings.InfiniPractice);
-    } else if (JsonKeyMatches(key, "weight_worst")) {
-      read_bool(&settings.WeightWorst);
-    } else if (JsonKeyMatches(key, "ascii_art")) {
-      if (ev[i].kind == JsonEvent::kInteger) {
-        settings.AsciiArt = ev[i].integer;
-      } else if (ev[i].kind != JsonEvent::kNull) {
-        ok = false;  // fractions, exponents and numbers beyond 64 bits too
-      }
-    } else if (JsonKeyMatches(key, "enabled_sets")) {
-      if (ev[i].kind == JsonEvent::kNull) {
-        settings.EnabledSets.reset();
-      } else if (ev[i].kind == JsonEvent::kStartArray) {
-        settings.EnabledSets = ReadNames(ev, i, &ok);
+namespace {
+
+// Decodes the settings as the reader hands out the events, holding only the
+// names it keeps: a settings file of any size is read in one pass.
+class SettingsDecoder : public qe6::JsonHandler {
+ public:
+  explicit SettingsDecoder(qe6::ApplicationSettingsT* settings) : s_(settings) {}
+
+  void Event(JsonEvent& e) override {
+    const bool opens = e.kind == JsonEvent::kStartObject || e.kind == JsonEvent::kStartArray;
+    const bool closes = e.kind == JsonEvent::kEndObject || e.kind == JsonEvent::kEndArray;
+    if (depth_ == 0) {
+      // The document: null changes nothing, anything but an object is wrong.
+      if (e.kind != JsonEvent::kNull && e.kind != JsonEvent::kStartObject) ok_ = false;
+    } else if (depth_ == 1 && e.kind == JsonEvent::kKey) {
+      field_ = FieldOf(e.text);
+    } else if (depth_ == 1 && !closes) {
+      Value(e);
+    } else if (depth_ == 2 && names_ && !closes) {
+      // An element of a list of names: null, or a value of a wrong type,
+      // reads as an empty name; the wrong type also spoils the file.
+      if (e.kind == JsonEvent::kString) {
+        names_->push_back(std::move(e.text));
       } else {
-        ok = false;
-      }
-    } else if (JsonKeyMatches(key, "disabled_families")) {
-      if (ev[i].kind == JsonEvent::kNull) {
-        settings.DisabledFamilies.clear();
-      } else if (ev[i].kind == JsonEvent::kStartArray) {
-        settings.DisabledFamilies = ReadNames(ev, i, &ok);
-      } else {
-        ok = false;
+        if (e.kind != JsonEvent::kNull) ok_ = false;
+        names_->emplace_back();
       }
     }
-    i = next;
+    if (opens) ++depth_;
+    if (closes && --depth_ == 1) names_ = nullptr;
   }
-  return ok;
+
+  bool ok() const { return ok_; }
+
+ private:
+  enum Field { kOther, kAdvanced, kInfini, kWeight, kArt, kSets, kFamilies };
+
+  static Field FieldOf(std::string_view key) {
+    if (JsonKeyMatches(key, "advanced")) return kAdvanced;
+    if (JsonKeyMatches(key, "infini_practice")) return kInfini;
+    if (JsonKeyMatches(key, "weight_worst")) return kWeight;
+    if (JsonKeyMatches(key, "ascii_art")) return kArt;
+    if (JsonKeyMatches(key, "enabled_sets")) return kSets;
+    if (JsonKeyMatches(key, "disabled_families")) return kFamilies;
+    return kOther;
+  }
+
+  // The value of the current key, or the event that opens it. Null keeps a
+  // field (or empties a list); a value of the wrong type spoils only it.
+  void Value(const JsonEvent& e) {
+    const bool null = e.kind == JsonEvent::kNull;
+    switch (field_) {
+      case kAdvanced: Bool(e, &s_->Advanced); break;
+      case kInfini: Bool(e, &s_->InfiniPractice); break;
+      case kWeight: Bool(e, &s_->WeightWorst); break;
+      case kArt:
+        if (e.kind == JsonEvent::kInteger) {
+          s_->AsciiArt = e.integer;
+        } else if (!null) {
+          ok_ = false;  // fractions, exponents and numbers beyond 64 bits too
+        }
+        break;
+      case kSets:
+        if (null) {
+          s_->EnabledSets.reset();
+        } else if (e.kind == JsonEvent::kStartArray) {
+          names_ = &s_->EnabledSets.emplace();
+        } else {
+          ok_ = false;
+        }
+        break;
+      case kFamilies:
+        if (null) {
+          s_->DisabledFamilies.clear();
+        } else if (e.kind == JsonEvent::kStartArray) {
+          s_->DisabledFamilies.clear();
+          names_ = &s_->DisabledFamilies;
+        } else {
+          ok_ = false;
+        }
+        break;
+      case kOther:
+        break;
+    }
+  }
+
+  void Bool(const JsonEvent& e, bool* field) {
+    if (e.kind == JsonEvent::kBool) {
+      *field = e.boolean;
+    } else if (e.kind != JsonEvent::kNull) {
+      ok_ = false;
+    }
+  }
+
+  qe6::ApplicationSettingsT* s_;
+  size_t depth_ = 0;
+  Field field_ = kOther;
+  std::vector<std::string>* names_ = nullptr;  // the list being read
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool settings_decode(std::string_view text, qe6::ApplicationSettingsT& settings) {
+  // Text that is not one JSON value changes nothing: the decoder works on
+  // a copy.
+  qe6::ApplicationSettingsT decoded = settings;
+  SettingsDecoder decoder(&decoded);
+  if (qe6::JsonParse(text, &decoder)) return false;
+  settings = std::move(decoded);
+  return decoder.ok();
 }
 
 bool settings_to_file(qe6::ApplicationStateT& state) {
