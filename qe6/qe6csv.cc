@@ -270,8 +270,8 @@ bool CsvReader::Skip() {
 std::string_view CsvReader::field(size_t i) const {
   if (split_) return i < fields_.size() ? fields_[i] : std::string_view();
   // A plain row lies whole in the buffer, up to its line feed.
-  std::string_view row(buf_.get() + (row_offset_ - buf_offset_),
-                       buf_offset_ + start_ - 1 - row_offset_);
+  const char* const start = buf_.get() + (row_offset_ - buf_offset_);
+  std::string_view row(start, buf_offset_ + start_ - 1 - row_offset_);
   if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
   for (; i > 0; --i) {
     const size_t comma = row.find(',');

@@ -297,26 +297,23 @@ void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>
   for (const RepairFile& file : files) RepairEnd(data_dir, file, whole, err);
 }
 
-int64_t StatisticsNewestSessionId(const std::string& path, int64_t from, uint64_t* size) {
+int64_t StatisticsNewestSessionId(const std::string& path) {
   int fd = OpenRegular(path, O_RDONLY);
   if (fd < 0) return -1;
+  // Ids only grow down the file; its last rows hold the newest.
   constexpr off_t kTail = 64 << 10;
   struct stat st;
   std::string tail;
   off_t start = 0;
   if (fstat(fd, &st) == 0) {
-    if (size) *size = static_cast<uint64_t>(st.st_size);
-    start = from >= 0 && from <= st.st_size ? static_cast<off_t>(from)
-                                            : std::max<off_t>(0, st.st_size - kTail);
+    start = std::max<off_t>(0, st.st_size - kTail);
     tail.resize(static_cast<size_t>(st.st_size - start));
     const ssize_t n = pread(fd, tail.data(), tail.size(), start);
     tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
   }
-  std::string_view rest = tail;
-  char before = '\n';
-  if (start > 0 && pread(fd, &before, 1, start - 1) != 1) before = 0;
   close(fd);
-  if (before != '\n') {
+  std::string_view rest = tail;
+  if (start > 0) {
     // The first line may be the end of a longer one.
     const size_t first = rest.find('\n');
     rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);

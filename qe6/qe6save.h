@@ -96,13 +96,10 @@ using WholeRowCheck =
 void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>& files,
                       const WholeRowCheck& whole, std::ostream& err);
 
-// The largest session id (the second field, in every statistics file) of
-// the rows of the file `path` from byte `from` on, or of its last 64 KiB
-// when `from` is negative or beyond its end; -1 when there is none. Rows
-// whose id cannot be read are passed over. `*size`, when given, gets the
-// size of the file as it was read.
-int64_t StatisticsNewestSessionId(const std::string& path, int64_t from = -1,
-                                  uint64_t* size = nullptr);
+// The largest session id in the last rows of the statistics file `path`
+// (the session id is the second field of every one)
+// (rows whose id cannot be read are passed over), or -1.
+int64_t StatisticsNewestSessionId(const std::string& path);
 
 // One file's share of a save.
 struct StatisticsAppend {

@@ -236,12 +236,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   {
     CsvReader reader(fd);
     reader.Skip();  // the header
-    int64_t newest = -1;
     while (reader.Skip()) {
-      // The next id comes after every one of the file, in whatever order
-      // merged histories hold them.
-      int64_t id;
-      if (ParseInt64(reader.field(kSessionId), &id) && id > newest) newest = id;
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
         if (streak && starts.empty()) spans.Mark(reader.row_offset());
@@ -260,8 +255,6 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
           << "\n";
       return reader.error();
     }
-    state.NewestSessionId = std::max(state.NewestSessionId, newest);
-    if (load == STATS_LOAD_SESSION) state.SessionsReadTo = reader.position();
   }
   std::vector<Row> window;
   if (!starts.empty()) {
@@ -412,6 +405,36 @@ bool IsWholeRow(const std::string& name, const RowView& row) {
   }
 }
 
+// The largest session id of the sessions file's rows past what the state
+// has read of it (all of them the first time, or when the file no longer
+// holds what was read), which the state then counts as read; -1 for none.
+// Ids may stand in any order in merged histories.
+int64_t SessionIdsSince(ApplicationStateT& state) {
+  const std::string path = PathJoin({state.DataDir, kSessionsFile});
+  int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return -1;
+  uint64_t from = state.SessionsReadTo;
+  struct stat st;
+  char before = 0;
+  if (from > 0 && (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < from ||
+                   pread(fd, &before, 1, static_cast<off_t>(from - 1)) != 1 || before != '\n')) {
+    from = 0;
+  }
+  if (from == 0) state.NewestSessionId = -1;
+  CsvReader reader(fd, CsvReader::kDefaultBlock, from);
+  if (from == 0) reader.Skip();  // the header
+  int64_t newest = -1;
+  while (reader.Skip()) {
+    int64_t id;
+    if (ParseInt64(reader.field(kSessionId), &id) && id > newest) newest = id;
+  }
+  // A fault leaves the rest to the last rows, read as every other file's.
+  if (!reader.error()) state.SessionsReadTo = reader.position();
+  close(fd);
+  state.NewestSessionId = std::max(state.NewestSessionId, newest);
+  return reader.error() ? std::max(newest, StatisticsNewestSessionId(path)) : newest;
+}
+
 void Repair(const ApplicationStateT& state, std::ostream& err) {
   StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
 }
@@ -451,15 +474,12 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   StatisticsLock lock(state.DataDir, wait);
   if (!lock.held()) return SaveFailure{SaveStep::kSession, *lock.error()};
   Repair(state, err);
-  // After every id this window knows of, every id appended to the sessions
-  // file since it was loaded (all of its last rows when it has shrunk), and
-  // every id in the last rows of the other files, so that a sessions file
-  // emptied by hand does not bring back ids that their rows still use.
+  // After every id this window knows of and every id of the sessions file
+  // (read whole once, then only what was appended since), and every id in
+  // the last rows of the other files, so that a sessions file emptied by
+  // hand does not bring back ids that their rows still use.
   int64_t newest = std::max(newest_known, state.NewestSessionId);
-  const bool read = state.SessionsReadTo > 0;
-  newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, kSessionsFile}),
-                                                      read ? state.SessionsReadTo : -1,
-                                                      &state.SessionsReadTo));
+  newest = std::max(newest, SessionIdsSince(state));
   for (const StatisticsFile& file : ENSURE_FILES) {
     if (file.name != std::string_view(kSessionsFile))
       newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, file.name})));

@@ -117,9 +117,9 @@ struct ApplicationStateT {
   // settings.json could not be read whole: it is kept as settings.json.bad
   // before a save first replaces it, so that nothing of it is lost.
   bool SettingsFileDamaged = false;
-  // The largest session id that loading the files found in any of their
-  // rows, and how far the sessions file was read then: a save looks for
-  // larger ids only in what was appended since.
+  // The largest session id in the rows of the sessions file, which the
+  // first save reads whole, and how far it was read: later saves read only
+  // what was appended since.
   int64_t NewestSessionId = -1;
   uint64_t SessionsReadTo = 0;
   SessionT Session;

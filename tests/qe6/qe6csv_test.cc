@@ -14,8 +14,8 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Reads every row of `text` through a temporary file, `block` bytes at a
-// time, with Next (or with Skip, which gives no rows); and where each row
-// starts, in `*offsets`.
+// time, with Next (or with Skip, the fields then taken one by one with
+// field()); and where each row starts, in `*offsets`.
 Rows ReadAll(const std::string& text, std::string* error,
              size_t block = CsvReader::kDefaultBlock, std::vector<uint64_t>* offsets = nullptr,
              bool skip = false) {
@@ -26,7 +26,14 @@ Rows ReadAll(const std::string& text, std::string* error,
   CsvReader reader(fd, block);
   Rows rows;
   while (skip ? reader.Skip() : reader.Next()) {
-    if (!skip) rows.push_back(reader.Row());
+    if (skip) {
+      rows.emplace_back();
+      for (size_t i = 0; i < reader.fields_per_row(); ++i)
+        rows.back().emplace_back(reader.field(i));
+      EXPECT_EQ(reader.field(reader.fields_per_row()), "");
+    } else {
+      rows.push_back(reader.Row());
+    }
     if (offsets) offsets->push_back(reader.row_offset());
   }
   *error = reader.error() ? reader.error()->message : "";
@@ -81,7 +88,7 @@ void ExpectSameInSmallBlocks(const std::string& text) {
     EXPECT_EQ(ReadAll(text, &small_error, block, &small_offsets), rows);
     EXPECT_EQ(small_error, error);
     EXPECT_EQ(small_offsets, offsets);
-    ReadAll(text, &skip_error, block, &skip_offsets, true);
+    EXPECT_EQ(ReadAll(text, &skip_error, block, &skip_offsets, true), rows);
     EXPECT_EQ(skip_error, error);
     EXPECT_EQ(skip_offsets, offsets);
   }
