@@ -1,6 +1,9 @@
 #include "game/qe6game.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "game/play.h"
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6stats.h"
+#include "tests/game/fakes.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -130,6 +134,29 @@ TEST_F(SummaryTest, NoSession) {
   EXPECT_EQ(out_.str(),
             "When you've played a game, your last attempt will show up here.");
   EXPECT_EQ(program.last_session_id, -1);
+}
+
+// Another qe6 holds the lock of the statistics files and never lets go (it
+// was stopped in the middle of its save): the start says so after a second
+// and gives up after half a minute, with status 3.
+TEST(StartUpTest, GivesUpALockHeldForHalfAMinute) {
+  ScratchDir home;
+  const std::string dir = home.path() + "/.local/share/qe6";
+  home.Write(".local/share/qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  const std::string lock = dir + "/qe6.lock";
+  int other = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  FakeWorld fake("");
+  fake.world.home = home.path();
+  Program program(fake.world);
+  EXPECT_EQ(program.Run(), EXIT_ERR_MAKE_STATS_FILES);
+  EXPECT_EQ(fake.err.str(), "qe6: waiting for another qe6 to let go of " + lock +
+                                "\nqe6: another qe6 held " + lock +
+                                " for 30s (a qe6 stopped in the middle of a save?). Exiting...\n");
+  EXPECT_GE(fake.clock.mono_, 30 * qe6::kSecond);
+  EXPECT_LT(fake.clock.mono_, 31 * qe6::kSecond);
+  close(other);
 }
 
 }  // namespace
