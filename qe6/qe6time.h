@@ -1,6 +1,6 @@
-// Durations and points in time, and the only two text forms in which they
-// are printed or stored: the duration text (1.5s, 1m2.5s, 850ms) and the
-// date-time text (2026-03-01 18:07:03.5 +0100 CET).
+// Points in time, their date-time text (2026-03-01 18:07:03.5 +0100 CET),
+// the only form in which they are printed or stored, and the clock and
+// the sleeper. Durations are in qe6duration.h.
 
 #ifndef QE6_QE6TIME_H_
 #define QE6_QE6TIME_H_
@@ -10,19 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "qe6/qe6duration.h"
 #include "qe6/qe6result.h"
 
 namespace qe6 {
-
-// A signed count of nanoseconds.
-using Duration = int64_t;
-
-inline constexpr Duration kNanosecond = 1;
-inline constexpr Duration kMicrosecond = 1000;
-inline constexpr Duration kMillisecond = 1000 * kMicrosecond;
-inline constexpr Duration kSecond = 1000 * kMillisecond;
-inline constexpr Duration kMinute = 60 * kSecond;
-inline constexpr Duration kHour = 60 * kMinute;
 
 // Seconds from 1970-01-01 to 0001-01-01, both UTC.
 inline constexpr int64_t kZeroUnixSeconds = -62135596800;
@@ -51,19 +42,6 @@ DateTime LocalDateTime(int64_t unix, int32_t nanos);
 void LocalDate(const DateTime& t, int64_t* year, int* month, int* day);
 // The same date as a count of days since 1970-01-01.
 int64_t LocalDay(const DateTime& t);
-
-std::string DurationText(Duration d);
-// Reads an optional sign and one or more number-unit pairs (ns, us, µs, μs,
-// ms, s, m, h), or the text 0. Fails on anything else and beyond 64 bits.
-Result<Duration> ParseDuration(std::string_view text);
-
-// Whether ParseDuration would accept the text; cheap for the written forms.
-bool DurationTextIsValid(std::string_view text);
-
-// ParseDuration for readers of many rows, which only need to know whether
-// the text was read: false, with `*d` unchanged, where ParseDuration gives
-// an error.
-bool ReadDuration(std::string_view text, Duration* d);
 
 std::string DateTimeText(const DateTime& t);
 // The date and time of `t` to the minute in its own zone, for people:
