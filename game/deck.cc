@@ -8,7 +8,7 @@
 
 #include "qe6/qe6sets.h"
 #include "qe6/qe6text.h"
-#include "qe6/qe6totals.h"
+#include "qe6/qe6weakness.h"
 
 namespace qe6game {
 

@@ -11,7 +11,7 @@
 
 #include "game/world.h"
 #include "qe6/qe6result.h"
-#include "qe6/qe6totals.h"
+#include "qe6/qe6fold.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {

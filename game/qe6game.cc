@@ -19,6 +19,7 @@
 #include "qe6/qe6path.h"
 #include "qe6/qe6report.h"
 #include "qe6/qe6stats.h"
+#include "qe6/qe6fold.h"
 #include "qe6/qe6totals.h"
 #include "qe6/qe6text.h"
 

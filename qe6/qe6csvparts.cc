@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -39,7 +40,9 @@ class PartedRead {
     }
     Work();
     for (std::thread& t : helpers) t.join();
-    if (failed_ || joined_ != ready_.size()) return nullptr;
+    if (failed_) return nullptr;
+    // Nothing stops the work but a refused join: every part was joined.
+    assert(joined_ == ready_.size());
     return std::move(whole_);
   }
 
@@ -66,9 +69,9 @@ class PartedRead {
     ready_[i] = std::move(part);
     for (; joined_ < ready_.size() && ready_[joined_] && !failed_; ++joined_) {
       std::unique_ptr<CsvPart> next = std::move(ready_[joined_]);
+      // A first part that met a fault refuses the join of the second.
       if (joined_ == 0) {
         whole_ = std::move(next);
-        failed_ = !whole_->clean();
       } else {
         failed_ = !whole_->Join(*next);
       }
@@ -149,6 +152,7 @@ std::unique_ptr<CsvPart> CsvReadInParts(
     int fd, const std::vector<uint64_t>& cuts, size_t block, unsigned threads,
     const std::function<std::unique_ptr<CsvPart>(bool first, uint64_t cut, uint64_t stop)>&
         make) {
+  assert(!cuts.empty());
   return PartedRead(fd, cuts, block, make).Run(threads);
 }
 

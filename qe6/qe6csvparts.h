@@ -71,8 +71,8 @@ class CsvPart {
   bool clean_ = true;   // no fault met
 };
 
-// Reads the parts of the file open on `fd` cut at `cuts` (in increasing
-// order; a cut of 0 counts as 1) on up to `threads` threads, this one among
+// Reads the parts of the file open on `fd` cut at `cuts` (at least one, in
+// increasing order; a cut of 0 counts as 1) on up to `threads` threads, this one among
 // them, `block` bytes at a time; `make(first, cut, stop)` makes each part.
 // The first part with every other joined to it; null when a join was
 // refused.

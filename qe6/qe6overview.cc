@@ -15,8 +15,9 @@
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6table.h"
-#include "qe6/qe6totals.h"
+#include "qe6/qe6fold.h"
 #include "qe6/qe6text.h"
+#include "qe6/qe6weakness.h"
 
 namespace qe6 {
 namespace {

@@ -1,18 +1,12 @@
-// Per-card totals of the answers file, folded as it streams past, one
-// session at a time, so that memory does not grow with the history (a
-// large file in parts, on every core); and the weakness order of cards
-// that weight-worst and the overview share.
+// The per-card totals of one set's statistics view, from the fold of the
+// answers file (qe6fold.h).
 
 #ifndef QE6_QE6TOTALS_H_
 #define QE6_QE6TOTALS_H_
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
-#include <string>
-#include <vector>
 
-#include "qe6/qe6csv.h"
 #include "qe6/qe6result.h"
 #include "qe6/qe6types.h"
 
@@ -26,70 +20,6 @@ namespace qe6 {
 // error; other selectors read nothing. Messages go to `err`.
 MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
                                      int64_t game, std::ostream& err);
-
-// What the history says of one card: its recorded answers (a later answer
-// of a session to the card replacing an earlier one), the right ones among
-// them, and their average, shortest and longest times (0 when none was
-// right).
-struct CardRecordT {
-  int64_t answers = 0;
-  int64_t right = 0;
-  Duration avg_right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-  Duration best = 0;
-  Duration worst = 0;
-};
-
-// What one session answered of a deck's cards.
-struct SessionTallyT {
-  int64_t answers = 0;
-  int64_t right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-};
-
-// Takes the tally of every session as the answers file is folded, in no
-// particular order, one call at a time (though not always on one thread).
-class SessionSink {
- public:
-  virtual ~SessionSink() = default;
-  // Forget every tally taken so far: the file is folded again.
-  virtual void Restart() = 0;
-  virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
-};
-
-// How the answers file is read. A large file is read in parts, on as many
-// threads as there are cores, and the parts' totals are joined; when a
-// join cannot be exact (a session met again in a later part, a row across
-// a seam, any fault), the file is read again from the start in one part,
-// which also gives the messages.
-struct FoldPlan {
-  // Where the parts after the first begin: each at the first line start at
-  // or after its cut, in increasing order (a cut of 0 counts as 1). Unset:
-  // decided by the file's size, the deck's and the cores; empty: one part.
-  std::optional<std::vector<uint64_t>> cuts;
-  // At most this many threads fold parts at once; 0: one per core.
-  unsigned threads = 0;
-  size_t block = CsvReader::kDefaultBlock;
-};
-
-// The records of the cards of `deck`, by place in it, from the answers file
-// at `path` (a missing or unreadable file, a CSV fault or an answer that
-// cannot be read is an error, with StatisticsResultsFromFile's messages on
-// `err`); with a `sink`, each session's tally too.
-Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
-                                                       const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink,
-                                                       const FoldPlan& plan = FoldPlan());
-
-// StatisticsFoldAnswers of the answers file in the state's data directory.
-Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
-                                                       const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink = nullptr);
-
-// The weakness order of cards, weakest first: a card never answered; then
-// the larger share of wrong answers; at an equal share, no right answer at
-// all, then the slower average right time. Whether `a` is weaker than `b`.
-bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b);
 
 // The totals of the cards of `set` that were ever answered right.
 CardMap<TimeTrialTotalT> StatisticsTimeTrialTotalsForSet(const ApplicationStateT& state,

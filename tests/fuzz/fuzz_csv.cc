@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "qe6/qe6csv.h"
-#include "qe6/qe6totals.h"
+#include "qe6/qe6fold.h"
 
 namespace {
 

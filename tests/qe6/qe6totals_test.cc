@@ -8,7 +8,9 @@
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6report.h"
 #include "qe6/qe6stats.h"
+#include "qe6/qe6fold.h"
 #include "qe6/qe6totals.h"
+#include "qe6/qe6weakness.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
