@@ -97,7 +97,7 @@ class InputMenuHandler {
   explicit InputMenuHandler(Terminal* terminal);
 
   // CALLBACK_CONFLICT when menu->Id is taken; the registry is then unchanged.
-  MaybeMenuError RegisterMenu(InputMenu* menu);
+  [[nodiscard]] MaybeMenuError RegisterMenu(InputMenu* menu);
 
   // Prints the prompt's Title and Text, then asks behind `prompt` until a
   // non-empty line comes. Returns that line (its line feed and, with Strip,
@@ -106,7 +106,7 @@ class InputMenuHandler {
   // message when Retry is on, else returned as "" with REGEX_MISMATCH. An
   // invalid pattern matches nothing. NULL_MENU_REGISTER or UNREGISTERED_MENU
   // before anything is printed; END_OF_INPUT when the input has ended.
-  std::pair<std::string, MaybeMenuError> ExecuteMenu(int64_t Id,
+  [[nodiscard]] std::pair<std::string, MaybeMenuError> ExecuteMenu(int64_t Id,
                                                      const std::string& prompt);
 
   // The last line ExecuteMenu read, as it was matched (line end and, with
@@ -127,19 +127,19 @@ class OptionMenuHandler {
  public:
   // Registers `menu` and, depth first, every node below it. A taken id
   // returns CALLBACK_CONFLICT and nothing below that node is visited.
-  MaybeMenuError RegisterMenu(OptionMenu* menu);
+  [[nodiscard]] MaybeMenuError RegisterMenu(OptionMenu* menu);
 
   // Prints the menu `Id` and asks for an entry number until a valid one
   // comes. With returnControl the chosen entry's id is returned; without it
   // the chosen entry is run as a menu in turn. A leaf gives -1 and no error
   // and prints nothing. Errors of the prompt come back with -1.
-  std::pair<int64_t, MaybeMenuError> ExecuteMenu(int64_t Id,
+  [[nodiscard]] std::pair<int64_t, MaybeMenuError> ExecuteMenu(int64_t Id,
                                                  const std::string& prompt,
                                                  bool returnControl);
 
   // Set or invert the mark of a registered node; UNREGISTERED_MENU otherwise.
-  MaybeMenuError MarkMenu(int64_t menuId, bool state);
-  MaybeMenuError ToggleMenu(int64_t menuId);
+  [[nodiscard]] MaybeMenuError MarkMenu(int64_t menuId, bool state);
+  [[nodiscard]] MaybeMenuError ToggleMenu(int64_t menuId);
 
   std::optional<std::map<int64_t, OptionMenu*>> MenuRegister;
   InputMenuHandler* InputHandler = nullptr;
@@ -160,7 +160,7 @@ class OptionMenuHandler {
 
 // UNDERSIZED_QUEUE (and no handler) when queueSize is 0 or less; the value
 // has no other effect.
-std::pair<std::unique_ptr<OptionMenuHandler>, MaybeMenuError> NewOptionHandler(
+[[nodiscard]] std::pair<std::unique_ptr<OptionMenuHandler>, MaybeMenuError> NewOptionHandler(
     int64_t queueSize, Terminal* terminal);
 
 }  // namespace orrel

@@ -353,8 +353,7 @@ MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLo
     }
   }
   if (reader.error()) {
-    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
-    return reader.error();
+    return StatisticsCsvFault(path, *reader.error(), err);
   }
   *reappeared = fold.reappeared();
   *totals = fold.Finish();
@@ -394,9 +393,8 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink,
                                                        const FoldPlan& plan) {
-  MaybeError open_error;
-  const int fd = StatisticsOpen(path, err, &open_error);
-  if (fd < 0) return {.error = open_error};
+  auto [fd, open_error] = StatisticsOpen(path, err);
+  if (open_error) return {.error = open_error};
   std::vector<CardRecordT> records;
   MaybeError error = FoldFile(fd, path, deck, sink, plan, &records, err);
   close(fd);

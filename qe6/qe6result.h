@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qe6 {
 
@@ -19,7 +20,13 @@ struct [[nodiscard]] Result {
   bool ok() const { return !error; }
 };
 
-using MaybeError = std::optional<Error>;
+// No error, or the one that happened. Dropping one is a warning: an error
+// is handled, or ignored in plain sight with (void).
+class [[nodiscard]] MaybeError : public std::optional<Error> {
+ public:
+  using std::optional<Error>::optional;
+  MaybeError(std::optional<Error> error) : std::optional<Error>(std::move(error)) {}
+};
 
 }  // namespace qe6
 

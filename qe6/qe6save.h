@@ -117,7 +117,7 @@ struct StatisticsAppendFailure {
 // appended while the journal of an earlier save is there (one that
 // StatisticsRepair could not undo): it would be replaced, and with it the
 // only record of where that save's rows begin.
-std::optional<StatisticsAppendFailure> StatisticsAppendAll(
+[[nodiscard]] std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     const std::string& data_dir, const std::vector<StatisticsAppend>& parts);
 
 }  // namespace qe6

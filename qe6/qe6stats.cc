@@ -63,33 +63,32 @@ bool ReadInt(const RowView& row, int column, int64_t* field) {
 
 }  // namespace
 
-int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error) {
+Error StatisticsCsvFault(const std::string& path, const Error& error, std::ostream& err) {
+  err << "CSV parse error occured for " << path << " - " << error.message << "\n";
+  return error;
+}
+
+Result<int> StatisticsOpen(const std::string& path, std::ostream& err) {
   std::string refusal;
   int fd = OpenRegular(path, O_RDONLY, &refusal);
-  if (fd >= 0) return fd;
+  if (fd >= 0) return {.value = fd};
   if (refusal.empty()) {
     err << "Session statistics file not found.\n";
-    *error = ErrnoError("open", path);
-  } else {
-    *error = Error{"read error: " + refusal};
-    err << "CSV parse error occured for " << path << " - " << (*error)->message << "\n";
+    return {.value = -1, .error = ErrnoError("open", path)};
   }
-  return -1;
+  return {.value = -1,
+          .error = StatisticsCsvFault(path, Error{"read error: " + refusal}, err)};
 }
 
 MaybeError StatisticsForEachRow(const std::string& path, std::ostream& err,
                                 const std::function<void(const RowView&)>& row) {
-  MaybeError error;
-  int fd = StatisticsOpen(path, err, &error);
-  if (fd < 0) return error;
+  auto [fd, open_error] = StatisticsOpen(path, err);
+  if (open_error) return open_error;
   CsvReader reader(fd);
   reader.Skip();  // the header
   while (reader.Next()) row(reader.fields());
   close(fd);
-  if (reader.error()) {
-    err << "CSV parse error occured for " << path << " - " << reader.error()->message << "\n";
-    return reader.error();
-  }
+  if (reader.error()) return StatisticsCsvFault(path, *reader.error(), err);
   return std::nullopt;
 }
 
@@ -224,9 +223,8 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   if (file == nullptr || load == STATS_FILE_RESULTS || load == STATS_FILE_MISTAKES)
     return std::nullopt;
   const std::string path = PathJoin({state.DataDir, file->name});
-  MaybeError open_error;
-  int fd = StatisticsOpen(path, err, &open_error);
-  if (fd < 0) return open_error;
+  auto [fd, open_error] = StatisticsOpen(path, err);
+  if (open_error) return open_error;
   // Only the newest `limit` rows can be loaded. The whole file is read and
   // checked first, keeping only where those rows start; then they, which
   // end the file, are read again and kept.
@@ -251,9 +249,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     }
     if (reader.error()) {
       close(fd);
-      err << "CSV parse error occured for " << path << " - " << reader.error()->message
-          << "\n";
-      return reader.error();
+      return StatisticsCsvFault(path, *reader.error(), err);
     }
   }
   std::vector<Row> window;

@@ -117,10 +117,15 @@ bool StatisticsReadAnswer(const RowView& row, int64_t* id, bool* right, Duration
 // (any error but "does not exist", or a dangling symbolic link).
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 
-// Opens a statistics file for reading. One that cannot be opened, or is
-// not a regular file, gives -1 with `*error`, its message on `err`:
-// "Session statistics file not found." or the CSV reader's read error.
-int StatisticsOpen(const std::string& path, std::ostream& err, MaybeError* error);
+// Opens a statistics file for reading, giving its descriptor. One that
+// cannot be opened, or is not a regular file, is an error, with its
+// message on `err`: "Session statistics file not found." or the CSV
+// reader's read error.
+Result<int> StatisticsOpen(const std::string& path, std::ostream& err);
+
+// Says on `err` that the statistics file `path` could not be read as CSV,
+// with the reader's `error`, and gives that error.
+Error StatisticsCsvFault(const std::string& path, const Error& error, std::ostream& err);
 
 // Calls `row` with every row of a statistics file past its header. An
 // error, with its message on `err` (as StatisticsOpen's, or the CSV
