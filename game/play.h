@@ -60,8 +60,8 @@ struct CardAnswer {
 
 // Asks for the romaji of `card` behind PS1, with its answer pattern. None
 // when the input has ended. After the answer to the `last` card, the
-// signals that end the program are held until the game is saved: closing
-// the window then must not lose it.
+// signals that end the program are held (world.signals), for the game to
+// be saved.
 std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
                                    const World& world);
 

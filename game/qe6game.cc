@@ -245,10 +245,16 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
   session.Start = world.clock->Now();
   session.Id = -1;  // the save gives it the next free id, under its lock
   session.Taip = APP_SESS_CHAR;
+  // The signals that end the program are held from the last answer, which
+  // the game holds them at, until this round has been saved: closing the
+  // window then must not lose it.
+  ScopedSignalHold hold(world.signals);
+  World playing = world;
+  playing.signals = &hold;
   // A drawn deck is asked in the order drawn.
   const bool played = game == APP_GAME_AFTER_IMAGE
-                          ? game_after_image(state, *deck, world, terminal, !drawn, index)
-                          : game_time_trial(state, *deck, world, terminal, !drawn, index);
+                          ? game_after_image(state, *deck, playing, terminal, !drawn, index)
+                          : game_time_trial(state, *deck, playing, terminal, !drawn, index);
   if (!played) return {.saved = false, .status = EndOfInput(), .missed = {}};  // nothing kept
   session.End = world.clock->Now();
   if (game == APP_GAME_AFTER_IMAGE) {
@@ -260,7 +266,6 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
                                 *world.err);
   if (!status) save_failed = true;
   world.out->flush();
-  if (world.signals) world.signals->Release();  // held since the last answer
   Round round{.saved = status == 0, .status = status, .missed = {}};
   for (const qe6::CardRef& card : *deck) {
     const bool right = game == APP_GAME_AFTER_IMAGE

@@ -54,6 +54,29 @@ class SystemSignals : public Signals {
   void Release() override;
 };
 
+// Signals held from the first Hold until the end of its scope, whichever
+// way the scope is left: a round holds them from its last answer (the game
+// calls Hold) until its save has ended. Release waits for the scope.
+class ScopedSignalHold : public Signals {
+ public:
+  explicit ScopedSignalHold(Signals* signals) : signals_(signals) {}
+  ~ScopedSignalHold() override {
+    if (held_) signals_->Release();
+  }
+  ScopedSignalHold(const ScopedSignalHold&) = delete;
+  ScopedSignalHold& operator=(const ScopedSignalHold&) = delete;
+
+  void Hold() override {
+    if (signals_ && !held_) signals_->Hold();
+    held_ = signals_ != nullptr;
+  }
+  void Release() override {}
+
+ private:
+  Signals* signals_;
+  bool held_ = false;
+};
+
 // Everything of the outside world the program touches.
 struct World {
   std::istream* in = nullptr;

@@ -352,8 +352,9 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
   struct stat journal_st;
   if (lstat(journal_path.c_str(), &journal_st) == 0 || errno != ENOENT) {
     return StatisticsAppendFailure{
-        0, Error{"an earlier save that did not finish could not be undone: its journal " +
-                 Printable(journal_path) + " stands in the way"}};
+        StatisticsAppendFailure::Step::kJournal, 0,
+        Error{"an earlier save that did not finish could not be undone: its journal " +
+              Printable(journal_path) + " stands in the way"}};
   }
   struct Target {
     int fd = -1;
@@ -366,9 +367,10 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
       t.fd = -1;
     }
   };
-  auto fail = [&](size_t part, Error error) {
+  using Step = StatisticsAppendFailure::Step;
+  auto fail = [&](Step step, size_t part, Error error) {
     close_all();
-    return StatisticsAppendFailure{part, std::move(error)};
+    return StatisticsAppendFailure{step, part, std::move(error)};
   };
 
   std::string journal = kJournalHead;
@@ -379,11 +381,12 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     Target& t = targets[i];
     t.fd = OpenRegular(path, O_WRONLY | O_APPEND, &refusal);
     if (t.fd < 0) {
-      return fail(i, refusal.empty() ? ErrnoError("open", path)
-                                     : Error{"open " + path + ": " + refusal});
+      return fail(Step::kPart, i,
+                  refusal.empty() ? ErrnoError("open", path)
+                                  : Error{"open " + path + ": " + refusal});
     }
     struct stat st;
-    if (fstat(t.fd, &st) != 0) return fail(i, ErrnoError("stat", path));
+    if (fstat(t.fd, &st) != 0) return fail(Step::kPart, i, ErrnoError("stat", path));
     t.size = st.st_size;
     journal += parts[i].file + " " + std::to_string(t.size) + "\n";
   }
@@ -392,7 +395,7 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
   // The journal is whole and on disk before the first byte is appended.
   if (MaybeError error = ReplaceFile(journal_path, journal)) {
     unlink(journal_path.c_str());  // it may have been renamed, but not lasted
-    return fail(0, *error);
+    return fail(Step::kJournal, 0, *error);
   }
 
   std::optional<StatisticsAppendFailure> failure;
@@ -400,9 +403,9 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     if (targets[i].fd < 0) continue;
     const std::string path = PathJoin({data_dir, parts[i].file});
     if (!WriteAll(targets[i].fd, parts[i].text)) {
-      failure = StatisticsAppendFailure{i, ErrnoError("write", path)};
+      failure = StatisticsAppendFailure{Step::kPart, i, ErrnoError("write", path)};
     } else if (fsync(targets[i].fd) != 0) {
-      failure = StatisticsAppendFailure{i, ErrnoError("sync", path)};
+      failure = StatisticsAppendFailure{Step::kPart, i, ErrnoError("sync", path)};
     }
   }
   // Done only once the journal is gone: if it stayed, the next start would
@@ -411,8 +414,8 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     close_all();
     return std::nullopt;
   }
-  if (!failure) failure = StatisticsAppendFailure{parts.size() - 1,
-                                                  ErrnoError("remove", journal_path)};
+  if (!failure)
+    failure = StatisticsAppendFailure{Step::kRemoveJournal, 0, ErrnoError("remove", journal_path)};
   bool undone = true;
   for (const Target& t : targets) {
     if (t.fd >= 0) undone = CutBack(t.fd, t.size) && undone;

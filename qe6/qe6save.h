@@ -108,7 +108,13 @@ struct StatisticsAppend {
 };
 
 struct StatisticsAppendFailure {
-  size_t part;  // the part that failed; 0 also when nothing could start
+  enum class Step {
+    kJournal,        // the journal could not be written, or stands in the way
+    kPart,           // the part `part` could not be opened or appended to
+    kRemoveJournal,  // after the last append: the save was undone
+  };
+  Step step;
+  size_t part;  // with kPart
   Error error;
 };
 

@@ -356,9 +356,6 @@ bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, 
 
 namespace {
 
-constexpr SaveStep kSaveSteps[] = {SaveStep::kSession, SaveStep::kGame, SaveStep::kResults,
-                                   SaveStep::kMistakes};
-
 std::vector<RepairFile> RepairFiles() {
   std::vector<RepairFile> files;
   for (const StatisticsFile& file : ENSURE_FILES) files.push_back({file.name, HeaderText(file)});
@@ -489,15 +486,22 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   if (MaybeError e = StatisticsEnsureNeededFiles(state))
     return SaveFailure{SaveStep::kSession, *e};
 
-  // In the order of the steps: a failure names its step by its place.
-  const std::vector<StatisticsAppend> parts = {
-      {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)},
-      {StatisticsFileOf(game)->name, StatisticsRowText(state, game)},
-      {kTimeTrialResultsFile, StatisticsResultsText(state, game)},
-      {kMistakesFile, StatisticsMistakesText(state, game)},
+  // In the order of the steps, each with its file's share.
+  const std::pair<SaveStep, StatisticsAppend> steps[] = {
+      {SaveStep::kSession, {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)}},
+      {SaveStep::kGame, {StatisticsFileOf(game)->name, StatisticsRowText(state, game)}},
+      {SaveStep::kResults, {kTimeTrialResultsFile, StatisticsResultsText(state, game)}},
+      {SaveStep::kMistakes, {kMistakesFile, StatisticsMistakesText(state, game)}},
   };
-  if (auto failure = StatisticsAppendAll(state.DataDir, parts))
-    return SaveFailure{kSaveSteps[failure->part], failure->error};
+  std::vector<StatisticsAppend> parts;
+  for (const auto& [step, part] : steps) parts.push_back(part);
+  if (auto failure = StatisticsAppendAll(state.DataDir, parts)) {
+    using Step = StatisticsAppendFailure::Step;
+    SaveStep step = SaveStep::kSession;  // the journal's: nothing could start
+    if (failure->step == Step::kPart) step = steps[failure->part].first;
+    if (failure->step == Step::kRemoveJournal) step = SaveStep::kMistakes;  // after the last
+    return SaveFailure{step, failure->error};
+  }
   state.NewestSessionId = id;
   return std::nullopt;
 }

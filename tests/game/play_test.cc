@@ -71,5 +71,28 @@ TEST(CardTextTest, TheLargestDrawingThatFitsTheTerminal) {
   EXPECT_EQ(card_text(state, other, 20), "\t** き **\n");
 }
 
+// A round holds the signals from its last answer to the end of its save,
+// whichever way it ends: once, and let go once.
+TEST(SignalsTest, AScopedHoldLetsGoOnceAtItsEnd) {
+  struct Counted : Signals {
+    void Hold() override { ++holds; }
+    void Release() override { ++releases; }
+    int holds = 0, releases = 0;
+  } signals;
+  {
+    ScopedSignalHold hold(&signals);
+    hold.Release();  // not before the scope ends
+    hold.Hold();
+    hold.Hold();
+    EXPECT_EQ(signals.releases, 0);
+  }
+  EXPECT_EQ(signals.holds, 1);
+  EXPECT_EQ(signals.releases, 1);
+  { ScopedSignalHold never(&signals); }
+  EXPECT_EQ(signals.releases, 1);
+  ScopedSignalHold none(nullptr);
+  none.Hold();
+}
+
 }  // namespace
 }  // namespace qe6game

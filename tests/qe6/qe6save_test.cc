@@ -286,6 +286,7 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
         dir_, {{"a.csv", "1\n"}, {"b.csv", std::string(100, 'x') + "\n"}, {"c.csv", "1\n"}});
   }
   ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->step, StatisticsAppendFailure::Step::kPart);
   EXPECT_EQ(failure->part, 1u);
   EXPECT_EQ(Read("a.csv"), "h\n");
   EXPECT_EQ(Read("b.csv"), "h\n" + std::string(1000, 'b') + "\n");
@@ -296,6 +297,7 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   // left alone.
   failure = StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", "1\n"}});
   ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->step, StatisticsAppendFailure::Step::kPart);
   EXPECT_EQ(failure->part, 1u);
   EXPECT_EQ(Read("a.csv"), "h\n");
   EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", ""}}));
