@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "game/exit_codes.h"
 #include "qe6/qe6path.h"
 
 namespace qe6game {
@@ -73,19 +74,19 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
                  std::ostream& out, std::ostream& err) {
   if (!data_dir) {
     err << "qe6: cannot install the sets: HOME is not set\n";
-    return 1;
+    return EXIT_ERR_INSTALL_SETS;
   }
   std::error_code ec;
   if (!fs::is_directory(bundled, ec)) {
     err << "qe6: cannot install the sets: there are no bundled sets in " << bundled << "\n";
-    return 1;
+    return EXIT_ERR_INSTALL_SETS;
   }
   const fs::path target = qe6::PathJoin({*data_dir, "sets"});
   fs::create_directories(target, ec);
   if (ec) {
     err << "qe6: cannot install the sets: cannot make " << target.string() << ": "
         << ec.message() << "\n";
-    return 1;
+    return EXIT_ERR_INSTALL_SETS;
   }
   int drawings = 0, kept = 0;
   std::vector<std::string> copied;
@@ -105,7 +106,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     if (file_ec) {
       err << "qe6: cannot install the sets: cannot make " << to.parent_path().string() << ": "
           << file_ec.message() << "\n";
-      return 1;
+      return EXIT_ERR_INSTALL_SETS;
     }
     // Whole or not at all, as the statistics files are made: a full disk
     // must not leave a set file cut short, which the next run would take
@@ -116,7 +117,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     if (write_err) {
       err << "qe6: cannot install the sets: cannot copy " << it->path().string() << ": "
           << write_err->message << "\n";
-      return 1;
+      return EXIT_ERR_INSTALL_SETS;
     }
     if (relative.has_parent_path()) {
       ++drawings;
@@ -127,7 +128,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
   if (ec) {
     err << "qe6: cannot install the sets: cannot read " << bundled << ": " << ec.message()
         << "\n";
-    return 1;
+    return EXIT_ERR_INSTALL_SETS;
   }
   std::sort(copied.begin(), copied.end());
   for (const std::string& name : copied) out << "copied " << name << "\n";

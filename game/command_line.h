@@ -10,8 +10,6 @@
 
 namespace qe6game {
 
-inline constexpr int EXIT_USAGE = 64;  // the command line was not understood
-
 enum class Command { kPlay, kHelp, kVersion, kInstallSets };
 
 // The command of the arguments after the program's name, or none (with the
@@ -26,7 +24,7 @@ std::string usage_text();
 // into the sets directory of the data directory `data_dir` (none: there is
 // no home), making the directories it needs and never replacing a file that
 // is there. Says what it copied on `out`, or why it could not on `err`.
-// Returns the status.
+// Returns the status: 0, or EXIT_ERR_INSTALL_SETS.
 int install_sets(const std::string& bundled, const std::optional<std::string>& data_dir,
                  std::ostream& out, std::ostream& err);
 

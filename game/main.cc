@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   const std::optional<qe6game::Command> command =
       qe6game::parse_command_line(args, std::cerr);
-  if (!command) return qe6game::EXIT_USAGE;
+  if (!command) return qe6game::EXIT_ERR_USAGE;
   switch (*command) {
     case qe6game::Command::kHelp:
       std::cout << qe6game::usage_text();

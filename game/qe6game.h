@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/exit_codes.h"
 #include "game/menu_tree.h"
 #include "game/world.h"
 #include "orrel/orrel.h"
@@ -29,17 +30,6 @@ inline constexpr int64_t APP_SESS_MAX = 2;
 inline constexpr int64_t APP_GAME_TIME_TRIAL = 0;
 inline constexpr int64_t APP_GAME_AFTER_IMAGE = 1;
 inline constexpr int64_t APP_GAME_MAX = 2;
-
-// Exit statuses. DO NOT CHANGE THESE VALUES: scripts rely on them.
-inline constexpr int EXIT_ERR_HOME_DIR = 1;
-inline constexpr int EXIT_ERR_SAVE_GAME = 1;  // also: input ended after a failed save
-inline constexpr int EXIT_ERR_SETS_QUERY = 2;
-inline constexpr int EXIT_ERR_MAKE_STATS_FILES = 3;
-inline constexpr int EXIT_ERR_CREATE_STATS_SET = 4;
-inline constexpr int EXIT_ERR_STATS_FROM_FILE = 5;  // no path ends with it
-
-// A status the program is to end with, passed up to the entry point.
-using Exit = std::optional<int>;
 
 // Prepares a freshly made state: zero counts, empty maps, the version.
 void init_application_state(qe6::ApplicationStateT& state);

@@ -6,7 +6,12 @@
 
 #include <ostream>
 
-#include "game/qe6game.h"
+#include "game/exit_codes.h"
+#include "game/menu_tree.h"
+#include "orrel/orrel.h"
+#include "qe6/qe6result.h"
+#include "qe6/qe6save.h"
+#include "qe6/qe6types.h"
 
 namespace qe6game {
 
