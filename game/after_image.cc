@@ -22,8 +22,6 @@ uint64_t answer_mask(std::string_view input, std::string_view romaji) {
   return mask;
 }
 
-using qe6::kFlashStartMs;
-
 bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
                       orrel::Terminal& terminal, bool shuffle, const qe6::RomajiIndex& index) {
   std::ostream& out = *world.out;

@@ -16,6 +16,9 @@
 
 namespace qe6game {
 
+// Every game starts with a flash of one second; its record keeps how far
+// the flash moved from there.
+inline constexpr int64_t kFlashStartMs = 1000;
 inline constexpr int64_t kFlashShortestMs = 100;
 inline constexpr int64_t kFlashLongestMs = 3000;
 

@@ -202,7 +202,7 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL:
       return ViewOverview();
     case OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL:
-      qe6::StatisticsDisplayAfterImage(state, *world.out, *world.err);
+      qe6::StatisticsDisplayAfterImage(state, kFlashStartMs, *world.out, *world.err);
       break;
     default:
       break;  // entries that lead nowhere yet, and -1
@@ -258,7 +258,8 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
   if (!played) return {.saved = false, .status = EndOfInput(), .missed = {}};  // nothing kept
   session.End = world.clock->Now();
   if (game == APP_GAME_AFTER_IMAGE) {
-    qe6::StatisticsPrintAfterImage(session, state.AfterImage, *deck, *world.out);
+    qe6::StatisticsPrintAfterImage(session, state.AfterImage, *deck, kFlashStartMs,
+                                   *world.out);
   } else {
     qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
   }

@@ -20,9 +20,9 @@ constexpr size_t kTableGames = 20;
 constexpr size_t kSparkGames = 60;
 
 // The final flash time of a game, held at the limit of its range.
-int64_t FinalFlashMs(const AfterImageT& game) {
+int64_t FinalFlashMs(const AfterImageT& game, int64_t start_ms) {
   int64_t ms;
-  if (__builtin_add_overflow(game.delta, kFlashStartMs, &ms))
+  if (__builtin_add_overflow(game.delta, start_ms, &ms))
     ms = game.delta < 0 ? std::numeric_limits<int64_t>::min()
                         : std::numeric_limits<int64_t>::max();
   return ms;
@@ -56,7 +56,7 @@ Duration MillisecondsDuration(int64_t ms) {
 }
 
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
-                               const Deck& asked, std::ostream& out) {
+                               const Deck& asked, int64_t start_ms, std::ostream& out) {
   const std::string& clear = COLOURS.at("CLEAR");
   const int64_t wrong = game.max - game.score;
   std::string text = "Session Stats:\n";
@@ -65,8 +65,8 @@ void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
   text += RESULT_FORMAT.at(false) + std::to_string(wrong) + clear + " / " +
           std::to_string(game.max) + "\n";
   text += "Completion Time: " + DurationText(Sub(session.End, session.Start)) + "\n";
-  text += "Flash Time: " + DurationText(MillisecondsDuration(kFlashStartMs)) + " at the start, " +
-          DurationText(MillisecondsDuration(FinalFlashMs(game))) + " at the end\n";
+  text += "Flash Time: " + DurationText(MillisecondsDuration(start_ms)) + " at the start, " +
+          DurationText(MillisecondsDuration(FinalFlashMs(game, start_ms))) + " at the end\n";
   for (const CardRef& card : asked) {
     auto it = game.Results.find(card.get());
     if (it == game.Results.end()) continue;
@@ -78,8 +78,8 @@ void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
   out << text;
 }
 
-void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& out,
-                                 std::ostream& err) {
+void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_ms,
+                                 std::ostream& out, std::ostream& err) {
   // Only the newest games are held, and the two records of all of them.
   std::deque<AfterImageT> last;
   std::optional<AfterImageT> best;
@@ -94,7 +94,7 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
     if (!best || static_cast<long double>(game.score) * best->max >
                      static_cast<long double>(best->score) * game.max)
       best = game;
-    shortest = std::min(shortest, FinalFlashMs(game));
+    shortest = std::min(shortest, FinalFlashMs(game, start_ms));
     last.push_back(game);
     if (last.size() > kSparkGames) last.pop_front();
   });
@@ -129,7 +129,7 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& o
                   SignedDurationText(game.delta)});
   }
   std::vector<int64_t> finals;
-  for (const AfterImageT& game : last) finals.push_back(FinalFlashMs(game));
+  for (const AfterImageT& game : last) finals.push_back(FinalFlashMs(game, start_ms));
   const long double share = static_cast<long double>(best->score) * 100 / best->max;
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.0Lf%%", share);

@@ -11,18 +11,17 @@
 
 namespace qe6 {
 
-// Every after-image game starts with a flash of one second; its record
-// keeps how far the flash moved from there.
-inline constexpr int64_t kFlashStartMs = 1000;
-
 // A count of milliseconds as a Duration, held at the limits of its range.
 Duration MillisecondsDuration(int64_t ms);
+
+// A game's record keeps how far its flash time moved from where every game
+// starts, `start_ms`, which the game knows.
 
 // The report of a played game: the score, the completion time, the flash
 // time at its start and at its end, and one line per card of `asked`, in
 // that order, in the colour of its verdict.
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
-                               const Deck& asked, std::ostream& out);
+                               const Deck& asked, int64_t start_ms, std::ostream& out);
 
 // The view of the recorded games, from one streaming pass over
 // "game_after_image.csv" and one over "sessions.csv": the last 20 games
@@ -30,8 +29,8 @@ void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
 // final flash time ever, and the final flash times of the last 60 games as
 // a sparkline, oldest on the left. Rows that cannot be read are passed
 // over; a file that cannot be read says so on `err` and shows nothing.
-void StatisticsDisplayAfterImage(const ApplicationStateT& state, std::ostream& out,
-                                 std::ostream& err);
+void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_ms,
+                                 std::ostream& out, std::ostream& err);
 
 }  // namespace qe6
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "qe6/qe6afterimage.h"
 #include "qe6/qe6colours_unix.h"
+#include "tests/cards.h"
 #include "tests/game/fakes.h"
 
 namespace qe6game {
 namespace {
+
+using qe6::Card;
 
 using qe6::kMillisecond;
 using qe6::kSecond;
@@ -16,15 +18,6 @@ const std::string kClear = "\033[H\033[2J";
 const std::string kGreen = "\033[38;5;46;1m";
 const std::string kRed = "\033[38;5;196;1m";
 const std::string kReset = "\033[0m";
-
-qe6::CardRef Card(int64_t id, const std::string& character, std::vector<std::string> valid) {
-  auto card = std::make_shared<qe6::FlashCardT>();
-  card->Id = id;
-  card->Set = "kana";
-  card->Character = character;
-  card->Valid = std::move(valid);
-  return card;
-}
 
 TEST(AfterImageTest, FlashTimesAndMasks) {
   struct Flash {
@@ -54,12 +47,12 @@ TEST(AfterImageTest, FlashTimesAndMasks) {
 TEST(AfterImageTest, AGameFlashesHidesAndRecords) {
   // Right, then wrong; the flash shrinks, then grows.
   FakeWorld fake("ka\nsu \n");
-  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "し", {"shi", "si"})};
+  qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "し", {"shi", "si"})};
   qe6::ApplicationStateT state;
   state.AfterImage.score = 9;  // an earlier game's: cleared
   orrel::Terminal terminal(fake.in, fake.out);
   // "su" is the romaji of two other cards of the discovered sets.
-  const qe6::RomajiIndex index({deck[0], deck[1], Card(2, "す", {"su"}), Card(0, "ス", {"su"})});
+  const qe6::RomajiIndex index({deck[0], deck[1], Card("kana", 2, "す", {"su"}), Card("kana", 0, "ス", {"su"})});
   ASSERT_TRUE(game_after_image(state, deck, fake.world, terminal, /*shuffle=*/false, index));
 
   std::vector<qe6::Duration> slept(5, kSecond);
@@ -97,30 +90,10 @@ TEST(AfterImageTest, AGameFlashesHidesAndRecords) {
 
 TEST(AfterImageTest, EndOfInputAbandonsTheGame) {
   FakeWorld fake("ka\n");
-  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "し", {"shi"})};
+  qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "し", {"shi"})};
   qe6::ApplicationStateT state;
   orrel::Terminal terminal(fake.in, fake.out);
   EXPECT_FALSE(game_after_image(state, deck, fake.world, terminal));
 }
-
-TEST(AfterImageTest, Report) {
-  qe6::Deck asked = {Card(0, "か", {"ka"}), Card(1, "し", {"shi"})};
-  qe6::AfterImageT game{.session = 3, .score = 1, .max = 2, .delta = -200, .Results = {}};
-  game.Results[asked[1].get()] = {.length = 1000, .mask = 1, .input = "su",
-                                  .duration = 1500 * kMillisecond, .right = false};
-  game.Results[asked[0].get()] = {.length = 800, .mask = 3, .input = "ka",
-                                  .duration = 700 * kMillisecond, .right = true};
-  qe6::SessionT session;
-  session.Start = qe6::ParseDateTime("2026-03-01 18:07:00 +0000 UTC").value;
-  session.End = qe6::ParseDateTime("2026-03-01 18:08:02 +0000 UTC").value;
-  std::ostringstream out;
-  qe6::StatisticsPrintAfterImage(session, game, asked, out);
-  EXPECT_EQ(out.str(), "Session Stats:\n" + kGreen + "1" + kReset + " / 2\n" + kRed + "1" + kReset +
-                           " / 2\nCompletion Time: 1m2s\nFlash Time: 1s at the start, 800ms at "
-                           "the end\n\t" +
-                           kGreen + "か - ka - shown 800ms - 700ms" + kReset + "\n\t" + kRed +
-                           "し - su - shown 1s - 1.5s" + kReset + "\n");
-}
-
 }  // namespace
 }  // namespace qe6game

@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "tests/game/cards.h"
+#include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -119,7 +119,8 @@ TEST(WeightWorstTest, WeightsFollowTheWeakness) {
 }
 
 TEST(WeightWorstTest, DrawsFollowTheWeightsWithoutReplacement) {
-  qe6::Deck deck = {Card(0, "k", ""), Card(1, "k", ""), Card(2, "k", ""), Card(3, "k", "")};
+  qe6::Deck deck = {qe6::Card("k", 0, "k0"), qe6::Card("k", 1, "k1"), qe6::Card("k", 2, "k2"),
+                    qe6::Card("k", 3, "k3")};
   const std::vector<uint64_t> weights = {100, 200, 300, 400};
   constexpr int kSeeds = 20000;
   std::vector<int> first(4, 0);

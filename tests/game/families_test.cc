@@ -8,7 +8,7 @@
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "qe6/qe6colours_unix.h"
-#include "tests/game/cards.h"
+#include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -16,9 +16,11 @@ namespace {
 
 TEST(FamiliesTest, NamesInOrderAndCardsLeftOut) {
   // Sets in name order, cards in file order; one name covers both scripts.
-  qe6::Deck deck = {Card(0, "katakana", "ka"), Card(1, "katakana", "sa"),
-                    Card(0, "hiragana", "a"),  Card(1, "hiragana", ""),
-                    Card(2, "hiragana", "ka")};
+  qe6::Deck deck = {qe6::Card("katakana", 0, "katakana0", {}, "ka"),
+                    qe6::Card("katakana", 1, "katakana1", {}, "sa"),
+                    qe6::Card("hiragana", 0, "hiragana0", {}, "a"),
+                    qe6::Card("hiragana", 1, "hiragana1"),
+                    qe6::Card("hiragana", 2, "hiragana2", {}, "ka")};
   EXPECT_EQ(deck_families(deck), (std::vector<std::string>{"a", "ka", "sa"}));
   qe6::ApplicationSettingsT settings;
   settings.DisabledFamilies = {"ka", "gone"};

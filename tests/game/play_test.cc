@@ -2,24 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
 
-qe6::CardRef Card(int64_t id, const std::string& character, std::vector<std::string> valid) {
-  auto card = std::make_shared<qe6::FlashCardT>();
-  card->Id = id;
-  card->Character = character;
-  card->Valid = std::move(valid);
-  return card;
-}
+using qe6::Card;
 
 TEST(AnswerPatternTest, Patterns) {
-  EXPECT_EQ(answer_pattern(*Card(0, "し", {"shi", "si"})), "^(shi|si)+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a.b"})), "^(a.b)+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {})), "^()+$");
-  EXPECT_EQ(answer_pattern(*Card(0, "x", {"a", ""})), "^(a|)+$");
+  EXPECT_EQ(answer_pattern(*Card("kana", 0, "し", {"shi", "si"})), "^(shi|si)+$");
+  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {"a.b"})), "^(a.b)+$");
+  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {})), "^()+$");
+  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {"a", ""})), "^(a|)+$");
 }
 
 // The drawing of card 5 of "kana" at the sizes given: `size` lines of "#".

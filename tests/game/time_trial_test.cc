@@ -5,28 +5,20 @@
 #include "game/play.h"
 #include "game/qe6game.h"
 #include "qe6/qe6colours_unix.h"
+#include "tests/cards.h"
 #include "tests/game/fakes.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
 namespace {
 
+using qe6::Card;
 using qe6::CardRef;
 
 const std::string kClear = "\033[H\033[2J";
 const std::string kGreen = "\033[38;5;46;1m";
 const std::string kRed = "\033[38;5;196;1m";
 const std::string kReset = "\033[0m";
-
-CardRef Card(int64_t id, const std::string& character,
-             std::vector<std::string> valid, const std::string& set = "kana") {
-  auto card = std::make_shared<qe6::FlashCardT>();
-  card->Id = id;
-  card->Character = character;
-  card->Valid = std::move(valid);
-  card->Set = set;
-  return card;
-}
 
 std::string Title(int right, int wrong, int total) {
   return kGreen + std::to_string(right) + kReset + " / " + std::to_string(total) +
@@ -46,8 +38,8 @@ TEST(GameTest, AWholeGame) {
   // a trailing blank.
   FakeWorld fake("\nsu\nsi\nshi \n");
   fake.random.picks = {1, 0};  // i=2 swaps with 1, i=1 swaps with 0
-  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "し", {"shi", "si"}),
-                    Card(2, "す", {"su"})};
+  qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "し", {"shi", "si"}),
+                    Card("kana", 2, "す", {"su"})};
   // The shuffle gives す, か, し... as computed: [か,し,す] -> swap(2,1) ->
   // [か,す,し] -> swap(1,0) -> [す,か,し].
   qe6::ApplicationStateT state;
@@ -93,10 +85,10 @@ TEST(GameTest, ASecondGameStartsFromNothing) {
   FakeWorld fake("ka\nxx\nka\n");
   qe6::ApplicationStateT state;
   orrel::Terminal terminal(fake.in, fake.out);
-  qe6::Deck first = {Card(0, "か", {"ka"}), Card(1, "し", {"shi"})};
+  qe6::Deck first = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "し", {"shi"})};
   ASSERT_TRUE(game_time_trial(state, first, fake.world, terminal, /*shuffle=*/false));
   EXPECT_EQ(state.TimeTrial.Failure, 1);
-  qe6::Deck second = {Card(0, "か", {"ka"})};
+  qe6::Deck second = {Card("kana", 0, "か", {"ka"})};
   ASSERT_TRUE(game_time_trial(state, second, fake.world, terminal));
   EXPECT_EQ(state.TimeTrial.Success, 1);
   EXPECT_EQ(state.TimeTrial.Failure, 0);
@@ -120,7 +112,7 @@ TEST(GameTest, AnswersThatMatchOrNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     FakeWorld fake(c.input);
-    qe6::Deck deck = {Card(0, "x", c.valid)};
+    qe6::Deck deck = {Card("kana", 0, "x", c.valid)};
     qe6::ApplicationStateT state;
     orrel::Terminal terminal(fake.in, fake.out);
     ASSERT_TRUE(game_time_trial(state, deck, fake.world, terminal));
@@ -133,7 +125,7 @@ TEST(GameTest, EndOfInputAbandonsTheGame) {
   for (const char* input : {"", "\n", "x\n"}) {
     SCOPED_TRACE(input);
     FakeWorld fake(input);
-    qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "き", {"ki"})};
+    qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "き", {"ki"})};
     qe6::ApplicationStateT state;
     orrel::Terminal terminal(fake.in, fake.out);
     EXPECT_FALSE(game_time_trial(state, deck, fake.world, terminal));
@@ -146,7 +138,7 @@ TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
   scratch.Write("sets/kana/32/000-ka-32.txt", "KA\nART\n");
   FakeWorld fake("ka\nki\n");
   fake.random.picks = {1};  // keep the order
-  qe6::Deck deck = {Card(0, "か", {"ka"}), Card(1, "き", {"ki"})};
+  qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "き", {"ki"})};
   qe6::ApplicationStateT state;
   state.DataDir = dir;
   state.Settings.AsciiArt = 32;

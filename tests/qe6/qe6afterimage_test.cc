@@ -5,11 +5,15 @@
 #include <sstream>
 
 #include "qe6/qe6colours_unix.h"
+#include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
 
+const std::string kGreen = "\033[38;5;46;1m";
+const std::string kRed = "\033[38;5;196;1m";
+const std::string kReset = "\033[0m";
 const std::string kHeader = "program_vers,session_id,game_score,game_max,game_delta\n";
 const std::string kSessionsHeader =
     "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
@@ -20,7 +24,7 @@ class AfterImageViewTest : public ::testing::Test {
   void Show() {
     out_.str("");
     err_.str("");
-    StatisticsDisplayAfterImage(state_, out_, err_);
+    StatisticsDisplayAfterImage(state_, 1000, out_, err_);
   }
 
   ScratchDir scratch_;
@@ -77,6 +81,25 @@ TEST_F(AfterImageViewTest, ManyGames) {
   EXPECT_EQ(spark.size(), 60u * 3 + 1);
   EXPECT_EQ(spark.substr(0, 3), "▆");   // game 10: +300 ms
   EXPECT_EQ(spark.substr(12, 3), "█");  // game 14: +700 ms, the longest
+}
+
+TEST(AfterImageReportTest, ScoreTimesAndOneLinePerCard) {
+  Deck asked = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "し", {"shi"})};
+  AfterImageT game{.session = 3, .score = 1, .max = 2, .delta = -200, .Results = {}};
+  game.Results[asked[1].get()] = {.length = 1000, .mask = 1, .input = "su",
+                                  .duration = 1500 * kMillisecond, .right = false};
+  game.Results[asked[0].get()] = {.length = 800, .mask = 3, .input = "ka",
+                                  .duration = 700 * kMillisecond, .right = true};
+  SessionT session;
+  session.Start = ParseDateTime("2026-03-01 18:07:00 +0000 UTC").value;
+  session.End = ParseDateTime("2026-03-01 18:08:02 +0000 UTC").value;
+  std::ostringstream out;
+  StatisticsPrintAfterImage(session, game, asked, /*start_ms=*/1000, out);
+  EXPECT_EQ(out.str(), "Session Stats:\n" + kGreen + "1" + kReset + " / 2\n" + kRed + "1" + kReset +
+                           " / 2\nCompletion Time: 1m2s\nFlash Time: 1s at the start, 800ms at "
+                           "the end\n\t" +
+                           kGreen + "か - ka - shown 800ms - 700ms" + kReset + "\n\t" + kRed +
+                           "し - su - shown 1s - 1.5s" + kReset + "\n");
 }
 
 }  // namespace

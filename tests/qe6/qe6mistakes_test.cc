@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/qe6/cards.h"
+#include "tests/cards.h"
 
 namespace qe6 {
 namespace {

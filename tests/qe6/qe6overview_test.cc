@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/qe6/cards.h"
+#include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6 {

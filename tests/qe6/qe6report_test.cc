@@ -4,19 +4,15 @@
 
 #include <sstream>
 
+#include "qe6/qe6colours_unix.h"
+#include "tests/cards.h"
+
 namespace qe6 {
 namespace {
 
 const std::string kGreen = "\033[38;5;46;1m";
 const std::string kRed = "\033[38;5;196;1m";
 const std::string kReset = "\033[0m";
-
-CardRef Card(int64_t id, const std::string& character) {
-  auto card = std::make_shared<FlashCardT>();
-  card->Id = id;
-  card->Character = character;
-  return card;
-}
 
 TEST(ReportTest, Lines) {
   SessionT session;
@@ -31,8 +27,8 @@ TEST(ReportTest, Lines) {
   EXPECT_EQ(empty.str(), "Session Stats:\n" + kGreen + "1" + kReset + " / 2\n" + kRed +
                              "1" + kReset + " / 2\nCompletion Time: 1m2.5s\n");
 
-  CardRef ka = Card(0, "か");
-  CardRef shi = Card(1, "し");
+  CardRef ka = Card("", 0, "か");
+  CardRef shi = Card("", 1, "し");
   game.Results[ka.get()] = {ka, "ka", true, 1500 * kMillisecond};
   game.Results[shi.get()] = {shi, "", false, 850 * kMillisecond};
   std::ostringstream out;
@@ -41,6 +37,38 @@ TEST(ReportTest, Lines) {
                            "か - ka - 1.5s\n"
                            "The fastest character for you to recognise was し at 850ms.\n"
                            "The slowest character for you to recognise was か at 1.5s.\n");
+}
+
+TEST(ReportTest, TotalsOfASet) {
+  std::ostringstream none;
+  StatisticsDisplayTimeTrialTotals({}, none);
+  EXPECT_EQ(none.str(), "No statistics to show. You should play time trial!\n");
+
+  const CardRef ka = Card("kana", 0, "か");
+  const CardRef ki = Card("kana", 1, "き");
+  CardMap<TimeTrialTotalT> totals;
+  totals[ka.get()] = {.character = ka, .avg = 2 * kSecond, .best = 2 * kSecond,
+                      .worst = 2 * kSecond, .count = 1};
+  totals[ki.get()] = {.character = ki, .avg = 850 * kMillisecond, .best = 850 * kMillisecond,
+                      .worst = 850 * kMillisecond, .count = 1};
+  std::ostringstream out;
+  StatisticsDisplayTimeTrialTotals(totals, out);
+  const auto& c = COLOURS;
+  auto row = [&](const std::string& ch, const std::string& d, const std::string& pad) {
+    return c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " + ch + " " + c.at("RED_BOLD") +
+           "**" + c.at("CLEAR") + "  " + c.at("BLUE") + "avg. time:" + c.at("WHITE") + " " +
+           d + c.at("CLEAR") + pad + c.at("GREEN") + "best time:" + c.at("WHITE") + " " + d +
+           c.at("CLEAR") + pad + c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " " + d +
+           c.at("CLEAR") + pad + "\n";
+  };
+  // 52 columns for the first cell (50 code points + 2), 45, 45 and 47 for
+  // the others with their 850ms.
+  EXPECT_EQ(out.str(), "character" + std::string(43, ' ') + "avg. time" + std::string(36, ' ') +
+                           "best time" + std::string(36, ' ') + "worst time" +
+                           std::string(37, ' ') + "\n" + row("き", "850ms", "  ") +
+                           row("か", "2s", "     ") +
+                           "Your best character is き with at an average of 850ms.\n"
+                           "Your worst character is か with an average of 2s.\n");
 }
 
 }  // namespace

@@ -269,32 +269,5 @@ TEST_F(TotalsTest, ALargeFileReadOnEveryCoreIsExact) {
   EXPECT_EQ(every.restarts, 0);
 }
 
-TEST_F(TotalsTest, Display) {
-  std::ostringstream none;
-  StatisticsDisplayTimeTrialTotals({}, none);
-  EXPECT_EQ(none.str(), "No statistics to show. You should play time trial!\n");
-
-  Results("0.0.1,1,0,kana,1,2s\n0.0.1,1,1,kana,1,850ms\n");
-  ASSERT_FALSE(StatisticsResultsFromFile(state_, deck_, STATS_LOAD_TIME_TRIAL, err_));
-  std::ostringstream out;
-  StatisticsDisplayTimeTrialTotals(StatisticsTimeTrialTotalsForSet(state_, deck_), out);
-  const auto& c = COLOURS;
-  auto row = [&](const std::string& ch, const std::string& d, const std::string& pad) {
-    return c.at("RED_BOLD") + "**" + c.at("SAKURA_BOLD") + " " + ch + " " + c.at("RED_BOLD") +
-           "**" + c.at("CLEAR") + "  " + c.at("BLUE") + "avg. time:" + c.at("WHITE") + " " +
-           d + c.at("CLEAR") + pad + c.at("GREEN") + "best time:" + c.at("WHITE") + " " + d +
-           c.at("CLEAR") + pad + c.at("RED_BOLD") + "worst time:" + c.at("WHITE") + " " + d +
-           c.at("CLEAR") + pad + "\n";
-  };
-  // 52 columns for the first cell (50 code points + 2), 45, 45 and 47 for
-  // the others with their 850ms.
-  EXPECT_EQ(out.str(), "character" + std::string(43, ' ') + "avg. time" + std::string(36, ' ') +
-                           "best time" + std::string(36, ' ') + "worst time" +
-                           std::string(37, ' ') + "\n" + row("き", "850ms", "  ") +
-                           row("か", "2s", "     ") +
-                           "Your best character is き with at an average of 850ms.\n"
-                           "Your worst character is か with an average of 2s.\n");
-}
-
 }  // namespace
 }  // namespace qe6

@@ -1,7 +1,7 @@
-// Cards made up for the tests of the core.
+// Cards made up for the tests.
 
-#ifndef TESTS_QE6_CARDS_H_
-#define TESTS_QE6_CARDS_H_
+#ifndef TESTS_CARDS_H_
+#define TESTS_CARDS_H_
 
 #include <cstdint>
 #include <memory>
@@ -12,17 +12,18 @@
 
 namespace qe6 {
 
-// Card `id` of `set`, shown as `character`, accepting `valid`.
+// Card `id` of `set`, shown as `character`, accepting `valid`, in `family`.
 inline CardRef Card(const std::string& set, int64_t id, const std::string& character,
-                    std::vector<std::string> valid = {}) {
+                    std::vector<std::string> valid = {}, const std::string& family = "") {
   auto card = std::make_shared<FlashCardT>();
   card->Set = set;
   card->Id = id;
   card->Character = character;
   card->Valid = std::move(valid);
+  card->Family = family;
   return card;
 }
 
 }  // namespace qe6
 
-#endif  // TESTS_QE6_CARDS_H_
+#endif  // TESTS_CARDS_H_
