@@ -101,7 +101,7 @@ Exit Program::StartUp() {
   (void)err;  // a queue of 256 in a fresh handler cannot fail
   (void)menu_handler->RegisterMenu(&menus.MENU_MAIN);  // ids are distinct
 
-  PrintLastSessionSummary();
+  last_session_id = print_last_session_summary(state, *world.out);
   if (last_session_id != -1 && streak.result.any)
     *world.out << qe6::DayStreakText(streak.result) << "\n";
   ShowSettings();
@@ -113,41 +113,6 @@ void Program::ShowSettings() {
   restore_option_marks(*menu_handler, state.Settings);
 }
 
-void Program::PrintLastSessionSummary() {
-  std::ostream& out = *world.out;
-  last_session_id = -1;
-  for (const auto& [id, session] : state.StatisticsSessions) {
-    if (id > last_session_id) last_session_id = id;
-  }
-  if (last_session_id == -1) {
-    // No line end: the main menu's header starts with one.
-    out << "When you've played a game, your last attempt will show up here.";
-    return;
-  }
-  const qe6::SessionT& session = state.StatisticsSessions[last_session_id];
-  // A clock set back between the start and the end: no time, not a negative one.
-  const qe6::Duration took = std::max<qe6::Duration>(0, qe6::Sub(session.End, session.Start));
-  out << "Your last session was at " << qe6::Printable(qe6::DateTimeText(session.Start))
-      << " with id " << session.Id << ".\n";
-  if (session.Game == APP_GAME_TIME_TRIAL) {
-    auto it = state.StatisticsTimeTrial.find(last_session_id);
-    if (it == state.StatisticsTimeTrial.end()) return;
-    const qe6::TimeTrialT& game = it->second;
-    const std::string& colour =
-        COLOURS.at(game.Success < game.Failure ? "RED" : "GREEN");
-    out << "You played time trial!\nThe score was " << colour << game.Success
-        << COLOURS.at("CLEAR") << " / " << game.Total << ", and it took you "
-        << qe6::DurationText(took) << ".\n";
-  } else if (session.Game == APP_GAME_AFTER_IMAGE) {
-    auto it = state.StatisticsAfterImage.find(last_session_id);
-    if (it == state.StatisticsAfterImage.end()) return;
-    const double seconds = static_cast<double>(took) / 1e9;
-    char took[64];
-    std::snprintf(took, sizeof took, "%f", seconds);
-    out << "You played after image!\nThe score was " << it->second.score
-        << " / " << it->second.max << ", and it took you " << took << "s.\n";
-  }
-}
 
 Exit Program::MainLoop() {
   int64_t next_menu = MENU_ID_MAIN;
@@ -361,6 +326,42 @@ Exit Program::ViewOverview() {
   if (qe6::StatisticsDisplayOverview(state, *deck, *world.out, *world.err))
     *world.err << "Loading statistics from file failed.\n";
   return std::nullopt;
+}
+
+int64_t print_last_session_summary(const qe6::ApplicationStateT& state, std::ostream& out) {
+  int64_t last_session_id = -1;
+  for (const auto& [id, session] : state.StatisticsSessions) {
+    if (id > last_session_id) last_session_id = id;
+  }
+  if (last_session_id == -1) {
+    // No line end: the main menu's header starts with one.
+    out << "When you've played a game, your last attempt will show up here.";
+    return last_session_id;
+  }
+  const qe6::SessionT& session = state.StatisticsSessions.at(last_session_id);
+  // A clock set back between the start and the end: no time, not a negative one.
+  const qe6::Duration took = std::max<qe6::Duration>(0, qe6::Sub(session.End, session.Start));
+  out << "Your last session was at " << qe6::Printable(qe6::DateTimeText(session.Start))
+      << " with id " << session.Id << ".\n";
+  if (session.Game == APP_GAME_TIME_TRIAL) {
+    auto it = state.StatisticsTimeTrial.find(last_session_id);
+    if (it == state.StatisticsTimeTrial.end()) return last_session_id;
+    const qe6::TimeTrialT& game = it->second;
+    const std::string& colour =
+        COLOURS.at(game.Success < game.Failure ? "RED" : "GREEN");
+    out << "You played time trial!\nThe score was " << colour << game.Success
+        << COLOURS.at("CLEAR") << " / " << game.Total << ", and it took you "
+        << qe6::DurationText(took) << ".\n";
+  } else if (session.Game == APP_GAME_AFTER_IMAGE) {
+    auto it = state.StatisticsAfterImage.find(last_session_id);
+    if (it == state.StatisticsAfterImage.end()) return last_session_id;
+    const double seconds = static_cast<double>(took) / 1e9;
+    char took[64];
+    std::snprintf(took, sizeof took, "%f", seconds);
+    out << "You played after image!\nThe score was " << it->second.score
+        << " / " << it->second.max << ", and it took you " << took << "s.\n";
+  }
+  return last_session_id;
 }
 
 Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,

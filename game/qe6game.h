@@ -45,6 +45,11 @@ void init_application_state(qe6::ApplicationStateT& state);
 Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
                      const qe6::LockWait& wait, std::ostream& out, std::ostream& err);
 
+// Prints the summary of the newest of the state's loaded sessions (its
+// start, the game played, score and time), or the line for a first run;
+// gives that session's id, or -1.
+int64_t print_last_session_summary(const qe6::ApplicationStateT& state, std::ostream& out);
+
 // One run of the program.
 class Program {
  public:
@@ -53,9 +58,9 @@ class Program {
   // Start-up, then the main loop; returns the exit status.
   int Run();
 
+ private:
   // The steps of a run, in the order Run takes them.
   Exit StartUp();
-  void PrintLastSessionSummary();
   Exit MainLoop();
 
   World world;
@@ -66,7 +71,6 @@ class Program {
   int64_t last_session_id = -1;
   bool save_failed = false;  // a game of this run could not be saved
 
- private:
   // The input has ended: the status to end with.
   int EndOfInput();
   // Marks the sets and the options as the settings are: at the start, and

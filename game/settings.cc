@@ -237,40 +237,54 @@ void settings_switch_families(const std::vector<std::string>& families, bool on,
   }
 }
 
-bool is_option_id(int64_t id) {
-  return id == OPTN_ID_USE_ADVANCED || id == OPTN_ID_ASCII_ART ||
-         id == OPTN_ID_INFINI_PRACTICE || id == OPTN_ID_WEIGHT_WORST;
+namespace {
+
+// The option entries, each with the setting it switches.
+struct Option {
+  int64_t id;
+  bool (*on)(const qe6::ApplicationSettingsT&);
+  void (*set)(qe6::ApplicationSettingsT&, bool on);
+};
+constexpr Option kOptions[] = {
+    {OPTN_ID_USE_ADVANCED, [](const qe6::ApplicationSettingsT& s) { return s.Advanced; },
+     [](qe6::ApplicationSettingsT& s, bool on) { s.Advanced = on; }},
+    // The menu stores only these two sizes, whatever the file held.
+    {OPTN_ID_ASCII_ART, [](const qe6::ApplicationSettingsT& s) { return s.AsciiArt != 0; },
+     [](qe6::ApplicationSettingsT& s, bool on) { s.AsciiArt = on ? 32 : 0; }},
+    {OPTN_ID_INFINI_PRACTICE, [](const qe6::ApplicationSettingsT& s) { return s.InfiniPractice; },
+     [](qe6::ApplicationSettingsT& s, bool on) { s.InfiniPractice = on; }},
+    {OPTN_ID_WEIGHT_WORST, [](const qe6::ApplicationSettingsT& s) { return s.WeightWorst; },
+     [](qe6::ApplicationSettingsT& s, bool on) { s.WeightWorst = on; }},
+};
+
+const Option* OptionOf(int64_t id) {
+  for (const Option& option : kOptions) {
+    if (option.id == id) return &option;
+  }
+  return nullptr;
 }
+
+}  // namespace
+
+bool is_option_id(int64_t id) { return OptionOf(id) != nullptr; }
 
 void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
                    qe6::ApplicationStateT& state, const qe6::LockWait& wait,
                    std::ostream& err) {
-  if (!is_option_id(id)) return;
+  const Option* option = OptionOf(id);
+  if (option == nullptr) return;
   // The new value is the opposite of what this window shows, whatever
   // another window saved meanwhile.
   const auto& entries = *handler.MenuRegister;
   auto it = entries.find(id);
   const bool on = !(it != entries.end() && it->second->Marked);
   (void)settings_change(
-      state,
-      [&](qe6::ApplicationSettingsT& s) {
-        switch (id) {
-          case OPTN_ID_USE_ADVANCED: s.Advanced = on; break;
-          // The menu stores only these two sizes, whatever the file held.
-          case OPTN_ID_ASCII_ART: s.AsciiArt = on ? 32 : 0; break;
-          case OPTN_ID_INFINI_PRACTICE: s.InfiniPractice = on; break;
-          case OPTN_ID_WEIGHT_WORST: s.WeightWorst = on; break;
-        }
-      },
-      wait, err);
+      state, [&](qe6::ApplicationSettingsT& s) { option->set(s, on); }, wait, err);
 }
 
 void restore_option_marks(orrel::OptionMenuHandler& handler,
                           const qe6::ApplicationSettingsT& s) {
-  (void)handler.MarkMenu(OPTN_ID_ASCII_ART, s.AsciiArt != 0);
-  (void)handler.MarkMenu(OPTN_ID_USE_ADVANCED, s.Advanced);
-  (void)handler.MarkMenu(OPTN_ID_INFINI_PRACTICE, s.InfiniPractice);
-  (void)handler.MarkMenu(OPTN_ID_WEIGHT_WORST, s.WeightWorst);
+  for (const Option& option : kOptions) (void)handler.MarkMenu(option.id, option.on(s));
 }
 
 }  // namespace qe6game

@@ -63,8 +63,6 @@ class CsvReader {
   // Field `i` of the current row, after Skip too: a plain row that Skip
   // did not split is searched for it in place. Empty when there is none.
   std::string_view field(size_t i) const;
-  size_t size() const { return fields_.size(); }
-  std::string_view operator[](size_t i) const { return fields_[i]; }
   std::vector<std::string> Row() const;
 
   const std::optional<Error>& error() const { return error_; }

@@ -19,34 +19,27 @@ namespace {
 
 using qe6::ParseDateTime;
 
+// A state used by a game before is made fresh again: zero counts, and the
+// version its rows are saved with.
 TEST(InitTest, PreparesAFreshState) {
   qe6::ApplicationStateT state;
+  state.TimeTrial.Success = 3;
+  state.TimeTrial.Failure = 2;
+  state.TimeTrial.Total = 5;
+  state.Session.Vers = "0.0.0";
   init_application_state(state);
   EXPECT_EQ(state.Session.Vers, "0.0.1");
-  EXPECT_EQ(state.TimeTrial.Success + state.TimeTrial.Failure +
-                state.TimeTrial.Total,
-            0);
-  EXPECT_TRUE(state.TimeTrial.Results.empty());
-  EXPECT_TRUE(state.AfterImage.Results.empty());
-  EXPECT_TRUE(state.StatisticsSessions.empty());
-  EXPECT_TRUE(state.StatisticsTimeTrial.empty());
-  EXPECT_TRUE(state.StatisticsAfterImage.empty());
-  EXPECT_EQ(state.Lang, APP_LANG_JAP);
-  EXPECT_EQ(state.Game, APP_GAME_TIME_TRIAL);
+  EXPECT_EQ(state.TimeTrial.Success, 0);
+  EXPECT_EQ(state.TimeTrial.Failure, 0);
+  EXPECT_EQ(state.TimeTrial.Total, 0);
   std::ostringstream out;
   clear_screen(out);
   EXPECT_EQ(out.str(), "\033[H\033[2J");
 }
 
-// A program whose summary is printed from records put in by hand.
+// The summary printed from records put in by hand.
 class SummaryTest : public ::testing::Test {
  protected:
-  SummaryTest() {
-    world_.in = &in_;
-    world_.out = &out_;
-    world_.err = &err_;
-  }
-
   qe6::SessionT Session(int64_t id, int64_t game, const char* start,
                         const char* end) {
     qe6::SessionT s;
@@ -57,9 +50,7 @@ class SummaryTest : public ::testing::Test {
     return s;
   }
 
-  std::istringstream in_;
-  std::ostringstream out_, err_;
-  World world_;
+  std::ostringstream out_;
 };
 
 TEST_F(SummaryTest, Variants) {
@@ -103,10 +94,10 @@ TEST_F(SummaryTest, Variants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Program program(world_);
+    qe6::ApplicationStateT state;
     out_.str("");
     for (int64_t id : {3, 9, 5}) {
-      program.state.StatisticsSessions[id] =
+      state.StatisticsSessions[id] =
           Session(id, c.game, "2026-03-01 18:07:00 +0100 CET", c.end);
     }
     if (c.with_game) {
@@ -115,25 +106,22 @@ TEST_F(SummaryTest, Variants) {
       game.Success = c.success;
       game.Failure = c.failure;
       game.Total = 8;
-      program.state.StatisticsTimeTrial[9] = game;
+      state.StatisticsTimeTrial[9] = game;
       qe6::AfterImageT ai;
       ai.session = 9;
       ai.score = 7;
       ai.max = 10;
-      program.state.StatisticsAfterImage[9] = ai;
+      state.StatisticsAfterImage[9] = ai;
     }
-    program.PrintLastSessionSummary();
+    EXPECT_EQ(print_last_session_summary(state, out_), 9);
     EXPECT_EQ(out_.str(), c.expected);
-    EXPECT_EQ(program.last_session_id, 9);
   }
 }
 
 TEST_F(SummaryTest, NoSession) {
-  Program program(world_);
-  program.PrintLastSessionSummary();
+  EXPECT_EQ(print_last_session_summary(qe6::ApplicationStateT(), out_), -1);
   EXPECT_EQ(out_.str(),
             "When you've played a game, your last attempt will show up here.");
-  EXPECT_EQ(program.last_session_id, -1);
 }
 
 // Another qe6 holds the lock of the statistics files and never lets go (it

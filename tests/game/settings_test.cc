@@ -25,7 +25,12 @@ constexpr char kDefaults[] =
 TEST(SettingsTextTest, Encode) {
   qe6::ApplicationSettingsT s;
   EXPECT_EQ(settings_encode(s), kDefaults);
-  EXPECT_EQ(std::string(kDefaults).size(), 97u);
+  // The defaults read back as the defaults, over settings that were not.
+  qe6::ApplicationSettingsT back;
+  back.Advanced = back.WeightWorst = true;
+  back.EnabledSets = std::vector<std::string>{"kana"};
+  EXPECT_TRUE(settings_decode(kDefaults, back));
+  EXPECT_EQ(settings_encode(back), kDefaults);
   s.Advanced = true;
   s.AsciiArt = -32;
   s.EnabledSets = std::vector<std::string>{"hira\"<", "ka\xff"};

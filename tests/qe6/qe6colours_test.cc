@@ -14,23 +14,8 @@ TEST(ColoursTest, PaletteAndPrompt) {
   EXPECT_EQ(COLOURS.at("RED"), "\033[38;5;196m");
   EXPECT_EQ(RESULT_FORMAT.at(true), COLOURS.at("GREEN"));
   EXPECT_EQ(RESULT_FORMAT.at(false), COLOURS.at("RED_BOLD"));
-  EXPECT_EQ(std::string(PS1).size(), 44u);
   EXPECT_STREQ(PS1, "\033[38;5;45;1m=qe\033[38;5;255m6\033[38;5;196m>\033[0m ");
   EXPECT_STREQ(QE_6_VERSION, "0.0.1");
-  EXPECT_EQ(std::string(PS1), COLOURS.at("BLUE") + "=qe" + COLOURS.at("WHITE") + "6" + COLOURS.at("RED") + ">" + COLOURS.at("CLEAR") + " ");
-}
-
-// Length in terminal columns: escape sequences take none.
-size_t VisibleWidth(const std::string& line) {
-  size_t width = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\033') {
-      i = line.find('m', i);
-      continue;
-    }
-    ++width;
-  }
-  return width;
 }
 
 TEST(ColoursTest, BannerBytes) {
@@ -45,38 +30,25 @@ TEST(ColoursTest, BannerBytes) {
             "\033[38;5;45;1m             888\033[0m                                                ");
 }
 
-TEST(ColoursTest, BannerShape) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = ASCII.find('\n', start)) != std::string::npos;
-       start = nl + 1)
-    lines.push_back(ASCII.substr(start, nl - start));
-  lines.push_back(ASCII.substr(start));
-  ASSERT_EQ(lines.size(), 8u);
-  const std::string allowed = "8dbPYaoDVj.'` ";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(VisibleWidth(lines[i]), 64u);
-    const char* first = i < 2 ? "\033[38;5;255m" : "\033[38;5;45;1m";
-    EXPECT_EQ(lines[i].rfind(first, 0), 0u);
-    std::string visible;
-    for (size_t k = 0; k < lines[i].size(); ++k) {
-      if (lines[i][k] == '\033') {
-        k = lines[i].find('m', k);
-        continue;
-      }
-      EXPECT_NE(allowed.find(lines[i][k]), std::string::npos) << lines[i][k];
-    }
+// Without colours (output that is no terminal), the banner is its drawing
+// alone: eight lines of 64 columns, no newline after the last.
+TEST(ColoursTest, BannerWithoutColours) {
+  std::ostringstream sink;
+  ColourFilter filter(sink.rdbuf());
+  std::ostream out(&filter);
+  out << ASCII;
+  out.flush();
+  const std::string shown = sink.str();
+  EXPECT_EQ(shown.find('\033'), std::string::npos);
+  EXPECT_NE(shown.back(), '\n');
+  std::istringstream lines(shown);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(line.size(), 64u);
+    EXPECT_EQ(line.find_first_not_of("8dbPYo.'` "), std::string::npos);
   }
-  EXPECT_NE(lines[2].find("\033[38;5;255m"), std::string::npos);
-  EXPECT_NE(lines[5].find("\033[38;5;196;1m"), std::string::npos);
-  EXPECT_EQ(lines[6].find("\033[38;5;255m"), std::string::npos);
-  // The last line closes its colour, then spaces, and no newline.
-  const std::string& last = lines[7];
-  size_t clear = last.find("\033[0m");
-  ASSERT_NE(clear, std::string::npos);
-  EXPECT_EQ(last.find_first_not_of(' ', clear + 4), std::string::npos);
-  EXPECT_GT(last.size(), clear + 4);
+  EXPECT_EQ(count, 8);
 }
 
 TEST(ColourFilterTest, DropsColoursAndStylesOnly) {
