@@ -118,6 +118,28 @@ TEST(WeightWorstTest, WeightsFollowTheWeakness) {
   EXPECT_EQ(weight_worst_weights({ranked[0], ranked[0]}), (std::vector<uint64_t>{100, 100}));
 }
 
+// The weights themselves: the strongest answered card weighs 100, the
+// weakest 400, the ranks between them evenly, and a card never answered
+// 500.
+TEST(WeightWorstTest, TheWeights) {
+  using R = qe6::CardRecordT;
+  const R strong = {.answers = 4, .right = 4, .avg_right = qe6::kSecond};
+  const R middle = {.answers = 4, .right = 3, .avg_right = qe6::kSecond};
+  const R weak = {.answers = 4, .right = 2, .avg_right = qe6::kSecond};
+  const R never = {};
+  const struct {
+    std::vector<R> records;
+    std::vector<uint64_t> weights;
+  } cases[] = {
+      {{weak, never, strong, middle}, {400, 500, 100, 250}},
+      {{strong, weak}, {100, 400}},
+      {{middle}, {100}},
+      {{never, never}, {500, 500}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(weight_worst_weights(c.records), c.weights);
+}
+
 TEST(WeightWorstTest, DrawsFollowTheWeightsWithoutReplacement) {
   qe6::Deck deck = {qe6::Card("k", 0, "k0"), qe6::Card("k", 1, "k1"), qe6::Card("k", 2, "k2"),
                     qe6::Card("k", 3, "k3")};

@@ -20,9 +20,13 @@ TEST(FamiliesTest, NamesInOrderAndCardsLeftOut) {
                     qe6::Card("katakana", 1, "katakana1", {}, "sa"),
                     qe6::Card("hiragana", 0, "hiragana0", {}, "a"),
                     qe6::Card("hiragana", 1, "hiragana1"),
-                    qe6::Card("hiragana", 2, "hiragana2", {}, "ka")};
+                    qe6::Card("hiragana", 2, "hiragana2", {}, "ka"),
+                    qe6::Card("hiragana", 3, "hiragana3", {}, "ka")};
+  // An advanced card of a family that is off stays out too.
+  deck.back()->Advanced = true;
   EXPECT_EQ(deck_families(deck), (std::vector<std::string>{"a", "ka", "sa"}));
   qe6::ApplicationSettingsT settings;
+  settings.Advanced = true;
   settings.DisabledFamilies = {"ka", "gone"};
   drop_disabled_families(settings, &deck);
   std::vector<std::string> left;

@@ -72,6 +72,33 @@ TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
             "2026-02 2 50% 3.5s ████████████████████ \n");
 }
 
+// "Needs practice" lists the ten weakest answered cards: of twelve, the two
+// answered right the fastest are left out.
+TEST_F(OverviewTest, TheTenWeakest) {
+  deck_.clear();
+  std::string answers = kAnswers;
+  for (int id = 0; id < 12; ++id) {
+    deck_.push_back(Card("h", id, "c" + std::to_string(id)));
+    // Ids 0 to 3 wrong; 4 to 11 right, in 1s to 8s.
+    answers += "0.0.1,1," + std::to_string(id) + ",h," + (id < 4 ? "0,1s" : "1," +
+               std::to_string(id - 3) + "s") + "\n";
+  }
+  scratch_.Write("sessions.csv", kSessions);
+  scratch_.Write("results_time_trial.csv", answers);
+  ASSERT_FALSE(Show());
+  const std::string plain = Plain(out_.str());
+  const size_t from = plain.find("Needs practice:\n");
+  ASSERT_NE(from, std::string::npos) << plain;
+  std::istringstream lines(plain.substr(from, plain.find("\n\n", from) - from));
+  std::vector<std::string> listed;
+  std::string line;
+  std::getline(lines, line);  // the title
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) listed.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(listed, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c11", "c10", "c9", "c8",
+                                              "c7", "c6"}));
+}
+
 // Ids of a history rise one by one; any other order keeps each session's
 // month all the same: the first row of an id holds, a row whose start
 // cannot be read is passed over, a session not on record counts nowhere.

@@ -10,6 +10,24 @@
 namespace qe6 {
 namespace {
 
+// What may drive a terminal is shown as U+FFFD; everything else stays.
+TEST(PrintableTest, ControlsAndBadBytesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"かa\tb\nc", "かa\tb\nc"},               // kana, tab and line feed stay
+      {"a\x1b]0;x\x07", "a" + r + "]0;x" + r},     // C0 controls
+      {"a\x7f", "a" + r},                           // DEL
+      {"\xC2\x80\xC2\x9B" "2J\xC2\x9F", r + r + "2J" + r},  // C1 controls, U+0080 to U+009F
+      {"\xC2\xA0\xC2\x7F", "\xC2\xA0" + r + r},  // U+00A0 stays; a cut sequence
+      {"\xff\xC0\xAF", r + r + r},                 // bytes that are no UTF-8, overlong
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.text;
+}
+
 // Short runs of digits take a path of their own; it must read every text as
 // the general one does, at the edges of its reach above all.
 TEST(ParseInt64Test, ReadsLikeFromChars) {

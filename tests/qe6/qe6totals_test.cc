@@ -171,6 +171,12 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
       {"a quoted line break", "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,\"ka\nna\",1,2s\n"
                               "0.0.1,2,1,kana,1,3s\n0.0.1,3,2,kana,1,4s\n",
        false},
+      // A part that begins inside the quotes reads a whole phantom answer:
+      // only where the part before ended tells it is no row.
+      {"a quoted set name holding an answer row",
+       "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,\"x\n0.0.1,2,0,kana,1,9s\n\",1,2s\n"
+       "0.0.1,3,2,kana,1,4s\n",
+       false},
       {"a bad answer, then a CSV fault", "0.0.1,1,0,kana,1,1s\n0.0.1,2,0,kana,1,2x\n"
                                          "0.0.1,3,0,kana,1,3s\n0.0.1,3,0,ka\"na,1,1s\n",
        false},
