@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <thread>
+#include <vector>
 
 #include "qe6/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
@@ -298,6 +301,80 @@ TEST_F(FaultTest, AStatThatFailsNeverEmptiesTheHistory) {
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
   EXPECT_EQ(Snapshot(), before);
+}
+
+// The order of the calls that make a file last, as strace records them: the
+// journal is on disk before the first append, every appended row is on disk
+// before the journal goes, and a settings file is on disk before it is
+// renamed into place.
+TEST_F(FaultTest, EverythingIsOnDiskBeforeItCounts) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
+  const std::string trace = home_.path() + "/trace";
+  Invocation how;
+  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  how.wrapper = {"strace", "-f", "-o", trace, "-e",
+                 "trace=openat,write,fsync,fdatasync,rename,unlink,close"};
+  // Weight-worst on (a settings write), then a game (a save).
+  RunResult run = RunQe6(home_.path().c_str(), std::string("1\n2\n3\n") + kPlay, how);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Each call with the file it acts on, in order.
+  struct Call {
+    std::string name;
+    std::string path;
+  };
+  std::vector<Call> calls;
+  std::map<std::string, std::string> open_files;  // by descriptor
+  const std::regex line(R"(^\d+ +(\w+)\((.*)\) += (-?\d+))");
+  const std::regex quoted(R"re("([^"]*)")re");
+  std::ifstream in(trace);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_search(text, m, line) || m[3] == "-1") continue;
+    const std::string name = m[1], args = m[2], result = m[3];
+    std::smatch q;
+    std::string path;
+    if (name == "openat" || name == "rename" || name == "unlink") {
+      if (!std::regex_search(args, q, quoted)) continue;
+      path = q[1];
+      if (name == "openat") open_files[result] = path;
+      if (name == "rename") {
+        const std::string rest = q.suffix();
+        std::regex_search(rest, q, quoted);
+        path += " -> " + std::string(q[1]);
+      }
+    } else {
+      path = open_files[args.substr(0, args.find(','))];
+    }
+    calls.push_back({name, path});
+  }
+  const std::string dir = home_.data_dir() + "/";
+  auto first = [&](const std::string& name, const std::string& path, size_t from = 0) {
+    for (size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].name == name && calls[i].path.rfind(path, 0) == 0) return i;
+    }
+    return calls.size();
+  };
+  // The save: the journal written, synchronised and renamed before the
+  // first append; each file appended and synchronised before the journal
+  // is removed.
+  const size_t journal_sync = first("fsync", dir + "qe6.journal.tmp.");
+  const size_t journal_in_place = first("rename", dir + "qe6.journal.tmp.");
+  const size_t journal_gone = first("unlink", dir + "qe6.journal");
+  ASSERT_LT(journal_gone, calls.size());
+  EXPECT_LT(journal_sync, journal_in_place);
+  for (const char* name : {"sessions.csv", "game_time_trial.csv", "results_time_trial.csv"}) {
+    SCOPED_TRACE(name);
+    const size_t append = first("write", dir + name, journal_in_place);
+    EXPECT_LT(journal_in_place, append);
+    EXPECT_LT(append, first("fsync", dir + name, append));
+    EXPECT_LT(first("fsync", dir + name, append), journal_gone);
+  }
+  // The settings: written and synchronised, then renamed into place.
+  const size_t settings_write = first("write", dir + "settings.json.tmp.");
+  ASSERT_LT(settings_write, calls.size());
+  EXPECT_LT(settings_write, first("fsync", dir + "settings.json.tmp."));
+  EXPECT_LT(first("fsync", dir + "settings.json.tmp."), first("rename", dir + "settings.json.tmp."));
 }
 
 TEST_F(FaultTest, ADanglingLinkIsNotFollowed) {
