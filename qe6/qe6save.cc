@@ -297,43 +297,6 @@ void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>
   for (const RepairFile& file : files) RepairEnd(data_dir, file, whole, err);
 }
 
-int64_t StatisticsNewestSessionId(const std::string& path) {
-  int fd = OpenRegular(path, O_RDONLY);
-  if (fd < 0) return -1;
-  // Ids only grow down the file; its last rows hold the newest.
-  constexpr off_t kTail = 64 << 10;
-  struct stat st;
-  std::string tail;
-  off_t start = 0;
-  if (fstat(fd, &st) == 0) {
-    start = std::max<off_t>(0, st.st_size - kTail);
-    tail.resize(static_cast<size_t>(st.st_size - start));
-    const ssize_t n = pread(fd, tail.data(), tail.size(), start);
-    tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  close(fd);
-  std::string_view rest = tail;
-  if (start > 0) {
-    // The first line may be the end of a longer one.
-    const size_t first = rest.find('\n');
-    rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);
-  }
-  int64_t newest = -1;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    if (end == std::string_view::npos) end = rest.size();
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(rest.size(), end + 1));
-    const size_t comma = line.find(',');
-    if (comma == std::string_view::npos) continue;
-    std::string_view field = line.substr(comma + 1);
-    field = field.substr(0, field.find(','));
-    int64_t id;
-    if (ParseInt64(field, &id) && id > newest) newest = id;
-  }
-  return newest;
-}
-
 MaybeError StatisticsSaveBlocker(const std::string& data_dir) {
   const std::string journal = PathJoin({data_dir, kJournalFile});
   struct stat st;

@@ -96,11 +96,6 @@ using WholeRowCheck =
 void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>& files,
                       const WholeRowCheck& whole, std::ostream& err);
 
-// The largest session id in the last rows of the statistics file `path`
-// (the session id is the second field of every one)
-// (rows whose id cannot be read are passed over), or -1.
-int64_t StatisticsNewestSessionId(const std::string& path);
-
 // One file's share of a save.
 struct StatisticsAppend {
   std::string file;  // a name in the data directory

@@ -117,6 +117,9 @@ bool StatisticsReadAnswer(const RowView& row, int64_t* id, bool* right, Duration
 // (any error but "does not exist", or a dangling symbolic link).
 MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 
+// A file's header row as it is written, with its line feed.
+std::string StatisticsHeaderText(const StatisticsFile& file);
+
 // Opens a statistics file for reading, giving its descriptor. One that
 // cannot be opened, or is not a regular file, is an error, with its
 // message on `err`: "Session statistics file not found." or the CSV
@@ -169,6 +172,11 @@ std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game)
 // The session, game and card id of a mistakes row; false when one of them
 // cannot be read.
 bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id);
+
+// The largest session id in the last rows of the statistics file `path`
+// (the session id is the second field of every one)
+// (rows whose id cannot be read are passed over), or -1.
+int64_t StatisticsNewestSessionId(const std::string& path);
 
 // The step of a save that failed.
 enum class SaveStep {

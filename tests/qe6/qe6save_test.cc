@@ -305,24 +305,6 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
   EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
 }
 
-TEST_F(SaveTest, NewestSessionIdFromTheLastRows) {
-  struct Case {
-    std::string text;
-    int64_t newest;
-  } cases[] = {
-      {"program_vers,session_id\n", -1},
-      {"", -1},
-      {"v,id\n0.0.1,3\n0.0.1,x\n0.0.1,7,a\n0.0.1,5\n", 7},
-      {"v,id\n0.0.1,3\n0.0.1,4", 4},
-      {"v,id\n0.0.1,1\n" + std::string(70000, '#') + "\n0.0.1,2\n", 2},
-  };
-  for (const Case& c : cases) {
-    Write("s.csv", c.text);
-    EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/s.csv"), c.newest);
-  }
-  EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/missing.csv"), -1);
-}
-
 // Two processes that both loaded the files before either saved: every game
 // still gets an id of its own, and the files stay readable.
 TEST_F(SaveTest, SavesAtOnceGetDistinctIds) {

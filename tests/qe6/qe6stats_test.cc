@@ -271,6 +271,24 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
             "0.0.1,9,1,1,2\n");
 }
 
+TEST_F(StatsTest, NewestSessionIdFromTheLastRows) {
+  struct Case {
+    std::string text;
+    int64_t newest;
+  } cases[] = {
+      {"program_vers,session_id\n", -1},
+      {"", -1},
+      {"v,id\n0.0.1,3\n0.0.1,x\n0.0.1,7,a\n0.0.1,5\n", 7},
+      {"v,id\n0.0.1,3\n0.0.1,4", 4},
+      {"v,id\n0.0.1,1\n" + std::string(70000, '#') + "\n0.0.1,2\n", 2},
+  };
+  for (const Case& c : cases) {
+    Write("s.csv", c.text);
+    EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/s.csv"), c.newest);
+  }
+  EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/missing.csv"), -1);
+}
+
 // The next id comes after every id the files hold, wherever it stands.
 TEST_F(StatsTest, TheNextIdFollowsEveryIdOfTheFiles) {
   ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
