@@ -207,7 +207,7 @@ struct SaveFailure {
 // At start-up, under the lock of the statistics files: finishes what a save
 // or an append that was cut short left behind (see StatisticsRepair) and
 // removes the temporary files of writes killed before `started` (seconds
-// since 1970), then says on `err` what would make every save fail (a lock,
+// since 1970; a minute before it), then says on `err` what would make every save fail (a lock,
 // a journal or a directory that cannot be written). The lock is waited for
 // as `wait` says (the wait is said on `err`); the error is that the wait
 // was given up.

@@ -209,9 +209,11 @@ MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started
   if (lock.gave_up()) return lock.error();
   if (lock.held()) {
     Repair(state, err);
-    // Every write to the directory happens under the lock: one left from
-    // before this start was killed.
-    if (int removed = RemoveStaleTemporaryFiles(state.DataDir, started)) {
+    // Saves and settings writes happen under the lock: a temporary file of
+    // theirs from before this start was left by a kill. A missing file made
+    // at another qe6's start is made without the lock, so a file from the
+    // last minute is left to it.
+    if (int removed = RemoveStaleTemporaryFiles(state.DataDir, started - 60)) {
       err << "qe6: removed " << removed << " temporary "
           << (removed == 1 ? "file" : "files") << " left by writes that did not finish\n";
     }
