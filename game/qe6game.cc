@@ -78,6 +78,7 @@ Exit Program::StartUp() {
   FoundSets sets = discover_sets(state);
   const qe6::DateTime started = world.clock->Now();
   if (sets.ok()) {
+    out.flush();  // the repair may wait for the lock
     if (qe6::MaybeError gave_up =
             qe6::StatisticsRepairFiles(state, started.Unix, LockWaitOf(world), *world.err)) {
       *world.err << "qe6: " << qe6::Printable(gave_up->message)
@@ -228,6 +229,7 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
   } else {
     qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
   }
+  world.out->flush();  // the report is shown while the save may wait for the lock
   Exit status = save_statistics(state, game, &last_session_id, LockWaitOf(world), *world.out,
                                 *world.err);
   if (!status) save_failed = true;
