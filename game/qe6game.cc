@@ -357,11 +357,10 @@ int64_t print_last_session_summary(const qe6::ApplicationStateT& state, std::ost
   } else if (session.Game == APP_GAME_AFTER_IMAGE) {
     auto it = state.StatisticsAfterImage.find(last_session_id);
     if (it == state.StatisticsAfterImage.end()) return last_session_id;
-    const double seconds = static_cast<double>(took) / 1e9;
-    char took[64];
-    std::snprintf(took, sizeof took, "%f", seconds);
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%f", static_cast<double>(took) / 1e9);
     out << "You played after image!\nThe score was " << it->second.score
-        << " / " << it->second.max << ", and it took you " << took << "s.\n";
+        << " / " << it->second.max << ", and it took you " << seconds << "s.\n";
   }
   return last_session_id;
 }

@@ -5,16 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "qe6/qe6colours_unix.h"
 #include "qe6/qe6csv.h"
 #include "qe6/qe6path.h"
-#include "qe6/qe6save.h"
 #include "qe6/qe6streak.h"
 #include "qe6/qe6text.h"
 

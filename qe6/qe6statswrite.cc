@@ -165,14 +165,14 @@ bool IsWholeRow(const std::string& name, const RowView& row) {
   }
 }
 
-// The largest session id of the sessions file's rows past what the state
-// has read of it (all of them the first time, or when the file no longer
-// holds what was read), which the state then counts as read; -1 for none.
-// Ids may stand in any order in merged histories.
-int64_t SessionIdsSince(ApplicationStateT& state) {
+// Takes into the state's NewestSessionId every id of the sessions file's
+// rows past what the state has read of it (all of them the first time, or
+// when the file no longer holds what was read), which the state then
+// counts as read. Ids may stand in any order in merged histories.
+void ReadSessionIdsSince(ApplicationStateT& state) {
   const std::string path = PathJoin({state.DataDir, kSessionsFile});
   int fd = OpenRegular(path, O_RDONLY);
-  if (fd < 0) return -1;
+  if (fd < 0) return;
   uint64_t from = state.SessionsReadTo;
   struct stat st;
   char before = 0;
@@ -189,10 +189,13 @@ int64_t SessionIdsSince(ApplicationStateT& state) {
     if (ParseInt64(reader.field(kSessionId), &id) && id > newest) newest = id;
   }
   // A fault leaves the rest to the last rows, read as every other file's.
-  if (!reader.error()) state.SessionsReadTo = reader.position();
+  if (reader.error()) {
+    newest = std::max(newest, StatisticsNewestSessionId(path));
+  } else {
+    state.SessionsReadTo = reader.position();
+  }
   close(fd);
   state.NewestSessionId = std::max(state.NewestSessionId, newest);
-  return reader.error() ? std::max(newest, StatisticsNewestSessionId(path)) : newest;
 }
 
 void Repair(const ApplicationStateT& state, std::ostream& err) {
@@ -204,7 +207,6 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
 MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
                                  LockWait wait, std::ostream& err) {
   wait.err = &err;
-  wait.why = "";
   StatisticsLock lock(state.DataDir, wait);
   if (lock.gave_up()) return lock.error();
   if (lock.held()) {
@@ -240,8 +242,8 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   // (read whole once, then only what was appended since), and every id in
   // the last rows of the other files, so that a sessions file emptied by
   // hand does not bring back ids that their rows still use.
+  ReadSessionIdsSince(state);
   int64_t newest = std::max(newest_known, state.NewestSessionId);
-  newest = std::max(newest, SessionIdsSince(state));
   for (const StatisticsFile& file : ENSURE_FILES) {
     if (file.name != std::string_view(kSessionsFile))
       newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, file.name})));
@@ -256,14 +258,14 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
     return SaveFailure{SaveStep::kSession, *e};
 
   // In the order of the steps, each with its file's share.
-  const std::pair<SaveStep, StatisticsAppend> steps[] = {
+  std::pair<SaveStep, StatisticsAppend> steps[] = {
       {SaveStep::kSession, {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)}},
       {SaveStep::kGame, {StatisticsFileOf(game)->name, StatisticsRowText(state, game)}},
       {SaveStep::kResults, {kTimeTrialResultsFile, StatisticsResultsText(state, game)}},
       {SaveStep::kMistakes, {kMistakesFile, StatisticsMistakesText(state, game)}},
   };
   std::vector<StatisticsAppend> parts;
-  for (const auto& [step, part] : steps) parts.push_back(part);
+  for (auto& [step, part] : steps) parts.push_back(std::move(part));
   if (auto failure = StatisticsAppendAll(state.DataDir, parts)) {
     using Step = StatisticsAppendFailure::Step;
     SaveStep step = SaveStep::kSession;  // the journal's: nothing could start

@@ -22,6 +22,14 @@ std::string Plain(const std::string& text) {
   return std::regex_replace(plain, std::regex(" +"), " ");
 }
 
+// The section of the plain text that starts with `title`, up to the blank
+// line after it.
+std::string Section(const std::string& plain, const std::string& title) {
+  const size_t from = plain.find(title);
+  if (from == std::string::npos) return "";
+  return plain.substr(from, plain.find("\n\n", from) - from);
+}
+
 class OverviewTest : public ::testing::Test {
  protected:
   OverviewTest() {
@@ -86,10 +94,9 @@ TEST_F(OverviewTest, TheTenWeakest) {
   scratch_.Write("sessions.csv", kSessions);
   scratch_.Write("results_time_trial.csv", answers);
   ASSERT_FALSE(Show());
-  const std::string plain = Plain(out_.str());
-  const size_t from = plain.find("Needs practice:\n");
-  ASSERT_NE(from, std::string::npos) << plain;
-  std::istringstream lines(plain.substr(from, plain.find("\n\n", from) - from));
+  const std::string section = Section(Plain(out_.str()), "Needs practice:\n");
+  ASSERT_NE(section, "") << out_.str();
+  std::istringstream lines(section);
   std::vector<std::string> listed;
   std::string line;
   std::getline(lines, line);  // the title
@@ -196,10 +203,7 @@ TEST_F(OverviewTest, WhatYouMixUp) {
   scratch_.Write("mistakes.csv", rows);
   ASSERT_FALSE(Show());
   EXPECT_EQ(err_.str(), "");
-  const std::string plain = Plain(out_.str());
-  const size_t from = plain.find("What you mix up:");
-  ASSERT_NE(from, std::string::npos) << plain;
-  EXPECT_EQ(plain.substr(from, plain.find("\n\n", from) - from),
+  EXPECT_EQ(Section(Plain(out_.str()), "What you mix up:"),
             "What you mix up:\n"
             "character set typed times which is \n"
             "ぬ h me 4 め \n"
