@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,14 @@ class SessionAnswers {
     }
   }
 
+  bool empty() const { return touched_.empty(); }
+
+  // Calls f(card, right) for each answer, in no particular order.
+  template <typename F>
+  void ForEach(F f) const {
+    for (size_t card : touched_) f(card, answers_[card].right);
+  }
+
   // Adds the answers of `session` to `totals` (and its tally to `sink`)
   // and forgets them all.
   void FoldInto(int64_t session, std::vector<CardRecordT>* totals, SessionSink* sink) {
@@ -123,6 +132,41 @@ class SessionAnswers {
   std::vector<size_t> touched_;
 };
 
+// Sessions held whole, a later answer replacing an earlier, by id.
+using HeldSessions = std::map<int64_t, SessionAnswers>;
+
+// Takes one review into a card's memory model.
+void Remember(CardRecordT* r, const SessionStart& start, bool right) {
+  r->memory = MemoryNextState(r->memory, start.day - r->last_review.day,
+                              right ? kMemoryGood : kMemoryAgain);
+  r->last_review = start;
+}
+
+// The reviews of the sessions a stretch of the file folded after its first
+// run: not knowing the cards' memory at its start, it cannot take them into
+// the model itself, so they are taken in file order when it is joined.
+// Four bytes a review: a part holds a few megabytes of the file.
+struct ReviewLog {
+  void Add(const SessionStart& start, const SessionAnswers& answers) {
+    starts.push_back(start);
+    answers.ForEach([&](size_t card, bool right) {
+      reviews.push_back(static_cast<uint32_t>(card << 1 | (right ? 1 : 0)));
+    });
+    ends.push_back(reviews.size());
+  }
+
+  void TakeInto(std::vector<CardRecordT>* totals) const {
+    size_t i = 0;
+    for (size_t s = 0; s < starts.size(); ++s) {
+      for (; i < ends[s]; ++i) Remember(&(*totals)[reviews[i] >> 1], starts[s], reviews[i] & 1);
+    }
+  }
+
+  std::vector<SessionStart> starts;
+  std::vector<size_t> ends;       // of each session's reviews
+  std::vector<uint32_t> reviews;  // card << 1 | right
+};
+
 // The answers of a run: the consecutive rows of one session.
 struct Run {
   explicit Run(size_t cards) : answers(cards) {}
@@ -145,21 +189,41 @@ struct Runs {
 };
 
 // The fold of the answer rows of one stretch of the answers file, taken in
-// file order. The answers of one game are appended together, so a
-// session's rows form one run: only the current run is held, and folded
-// into the totals when the next one starts. Sessions listed in `keyed` are
-// held whole until the end instead, so that their answers can still be
-// replaced; a run whose session may have been seen before is noted in
-// reappeared() for a second reading.
+// file order. The answers of one game are appended together, and each game
+// has a larger id than those before, so a session's rows form one run and
+// the runs come in the order of their ids: only the current run is held,
+// and folded into the totals (and the memory model, which must take each
+// card's reviews in session order) when the next one starts. A run whose
+// session may have been seen before, or comes out of order, is noted in
+// reappeared() for the readings that Gather() and Place() make.
 class Fold {
  public:
-  Fold(const CardLookup& lookup, size_t cards, SessionSink* sink,
-       const std::unordered_set<int64_t>* keyed = nullptr)
-      : lookup_(&lookup), cards_(cards), sink_(sink), keyed_(keyed), totals_(cards),
+  Fold(const CardLookup& lookup, size_t cards, SessionSink* sink, const SessionStarts* starts)
+      : lookup_(&lookup), cards_(cards), sink_(sink), starts_(starts), totals_(cards),
         runs_(cards) {}
 
-  // For a stretch that follows another: its first run is kept apart.
-  void KeepFirstRun() { runs_.keep_first = true; }
+  // For a stretch that follows another: its first run is kept apart, and
+  // the reviews of the runs after it are logged for the join.
+  void FollowOn() {
+    runs_.keep_first = true;
+    if (starts_) log_.emplace();
+  }
+
+  // Only gathers the answers of the sessions in `keyed`, each held whole,
+  // for TakeHeld().
+  void Gather(const std::unordered_set<int64_t>* keyed) {
+    keyed_ = keyed;
+    gathering_ = true;
+  }
+  HeldSessions TakeHeld() { return std::move(held_); }
+
+  // Passes over the rows of the sessions in `keyed` and folds each session
+  // of `held` (what Gather() made of them) in its place by id among the
+  // runs.
+  void Place(const std::unordered_set<int64_t>* keyed, HeldSessions held) {
+    keyed_ = keyed;
+    held_ = std::move(held);
+  }
 
   // Takes one row; false when its answer cannot be read, with the row's
   // session in bad_session().
@@ -176,11 +240,13 @@ class Fold {
       bad_session_ = session;
       return false;
     }
-    if (!runs_.started || session != runs_.current.session) StartRun(session);
+    // Gathering takes the keyed sessions only; placing, all but them.
+    if (keyed_ && keyed_->count(session) != (gathering_ ? 1 : 0)) return true;
+    if (!gathering_ && (!runs_.started || session != runs_.current.session)) StartRun(session);
     if (ids == nullptr || id < 0 || static_cast<uint64_t>(id) >= ids->size()) return true;
     const size_t card = (*ids)[id];
     if (card == CardLookup::kNone) return true;
-    if (keyed_ && keyed_->count(session)) {
+    if (gathering_) {
       held_.try_emplace(session, cards_).first->second.Set(card, right, duration);
     } else {
       runs_.current.answers.Set(card, right, duration);
@@ -210,6 +276,7 @@ class Fold {
     }
     if (later.first_ended) {
       EndRun(&runs_.current);
+      if (next.log_) next.log_->TakeInto(&totals_);
       std::swap(runs_.current, later.current);
       for (size_t i = 0; i < cards_; ++i) AddRecord(&totals_[i], next.totals_[i]);
     }
@@ -223,7 +290,8 @@ class Fold {
   // Folds what is still held, at the end of the file, and gives the totals.
   std::vector<CardRecordT> Finish() {
     EndRun(&runs_.current);
-    for (auto& [session, answers] : held_) answers.FoldInto(session, &totals_, sink_);
+    for (auto& [session, answers] : held_) FoldSession(session, &answers);
+    held_.clear();
     return std::move(totals_);
   }
 
@@ -231,7 +299,30 @@ class Fold {
   int64_t bad_session() const { return bad_session_; }
 
  private:
-  void EndRun(Run* run) { run->answers.FoldInto(run->session, &totals_, sink_); }
+  void EndRun(Run* run) {
+    FoldHeldBefore(run->session);
+    FoldSession(run->session, &run->answers);
+  }
+
+  void FoldHeldBefore(int64_t session) {
+    for (auto it = held_.begin(); it != held_.end() && it->first < session;
+         it = held_.erase(it)) {
+      FoldSession(it->first, &it->second);
+    }
+  }
+
+  void FoldSession(int64_t session, SessionAnswers* answers) {
+    if (starts_ && !answers->empty()) {
+      if (const std::optional<SessionStart> start = starts_->Find(session)) {
+        if (log_) {
+          log_->Add(*start, *answers);
+        } else {
+          answers->ForEach([&](size_t card, bool right) { Remember(&totals_[card], *start, right); });
+        }
+      }
+    }
+    answers->FoldInto(session, &totals_, sink_);
+  }
 
   void StartRun(int64_t session) {
     if (!runs_.started) {
@@ -257,11 +348,14 @@ class Fold {
   const CardLookup* lookup_;
   size_t cards_;
   SessionSink* sink_;
-  const std::unordered_set<int64_t>* keyed_;
+  const SessionStarts* starts_;  // none: no memory model
   std::vector<CardRecordT> totals_;  // of the runs folded
   Runs runs_;
   std::unordered_set<int64_t> reappeared_;
-  std::unordered_map<int64_t, SessionAnswers> held_;
+  std::optional<ReviewLog> log_;  // of a stretch that follows another
+  const std::unordered_set<int64_t>* keyed_ = nullptr;
+  bool gathering_ = false;
+  HeldSessions held_;
   int64_t bad_session_ = 0;
 };
 
@@ -288,9 +382,9 @@ class LockedSink : public SessionSink {
 class FoldPart : public CsvPart {
  public:
   FoldPart(bool first, uint64_t cut, uint64_t stop, const CardLookup& lookup, size_t cards,
-           SessionSink* sink)
-      : CsvPart(first, cut, stop, false), fold_(lookup, cards, sink) {
-    if (!first) fold_.KeepFirstRun();
+           SessionSink* sink, const SessionStarts* starts)
+      : CsvPart(first, cut, stop, false), fold_(lookup, cards, sink, starts) {
+    if (!first) fold_.FollowOn();
   }
 
   Fold& fold() { return fold_; }
@@ -309,19 +403,28 @@ class FoldPart : public CsvPart {
 // than this is read in one part, within the memory a history may take.
 constexpr size_t kMaxPartedCards = 8192;
 
+// What every fold of one reading shares.
+struct FoldSetup {
+  const CardLookup& lookup;
+  size_t cards;
+  SessionSink* sink;
+  const SessionStarts* starts;
+};
+
 // The totals of the parts of the answers file cut at `cuts`, folded at once
 // and joined, in `*totals`, with the sessions met again; false when they
 // cannot be joined exactly.
 bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan,
-                 const CardLookup& lookup, size_t cards, SessionSink* sink,
-                 std::vector<CardRecordT>* totals, std::unordered_set<int64_t>* reappeared) {
+                 const FoldSetup& setup, std::vector<CardRecordT>* totals,
+                 std::unordered_set<int64_t>* reappeared) {
   std::optional<LockedSink> locked;
-  if (sink) locked.emplace(sink);
-  SessionSink* shared = sink ? &*locked : nullptr;
+  if (setup.sink) locked.emplace(setup.sink);
+  SessionSink* shared = setup.sink ? &*locked : nullptr;
   std::unique_ptr<CsvPart> whole = CsvReadInParts(
       fd, cuts, plan.block, plan.threads ? plan.threads : CsvDefaultThreads(),
       [&](bool first, uint64_t cut, uint64_t stop) {
-        return std::make_unique<FoldPart>(first, cut, stop, lookup, cards, shared);
+        return std::make_unique<FoldPart>(first, cut, stop, setup.lookup, setup.cards, shared,
+                                          setup.starts);
       });
   if (!whole) return false;
   Fold& fold = static_cast<FoldPart&>(*whole).fold();
@@ -330,18 +433,15 @@ bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan
   return true;
 }
 
-// One reading of the whole answers file, on this thread. A row whose
-// answer cannot be read is an error, unless a CSV fault further on is the
-// one to report.
-MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLookup& lookup,
-                     size_t cards, const std::unordered_set<int64_t>* keyed, SessionSink* sink,
-                     std::vector<CardRecordT>* totals, std::unordered_set<int64_t>* reappeared,
+// One reading of the whole answers file into `fold`, on this thread. A row
+// whose answer cannot be read is an error, unless a CSV fault further on is
+// the one to report.
+MaybeError ReadWhole(int fd, const std::string& path, size_t block, Fold* fold,
                      std::ostream& err) {
   CsvReader reader(fd, block);
-  Fold fold(lookup, cards, sink, keyed);
   reader.Skip();  // the header
   while (reader.Next()) {
-    if (fold.Take(reader.fields())) continue;
+    if (fold->Take(reader.fields())) continue;
     // The file is still read to its end: a CSV fault further on is the one
     // to report.
     while (reader.Next()) {
@@ -349,54 +449,60 @@ MaybeError FoldInOne(int fd, const std::string& path, size_t block, const CardLo
     if (!reader.error()) {
       err << "Parsing character id failed.\n";
       return Error{"cannot read the card id or the duration of an answer of session " +
-                   std::to_string(fold.bad_session())};
+                   std::to_string(fold->bad_session())};
     }
   }
-  if (reader.error()) {
-    return StatisticsCsvFault(path, *reader.error(), err);
-  }
-  *reappeared = fold.reappeared();
-  *totals = fold.Finish();
+  if (reader.error()) return StatisticsCsvFault(path, *reader.error(), err);
   return std::nullopt;
 }
 
 // The totals of the cards of `deck`, by place, folded from the answers file
 // open on `fd`.
 MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSink* sink,
-                    const FoldPlan& plan, std::vector<CardRecordT>* totals, std::ostream& err) {
+                    const SessionStarts* starts, const FoldPlan& plan,
+                    std::vector<CardRecordT>* totals, std::ostream& err) {
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
+  const FoldSetup setup{lookup, deck.size(), sink, starts};
   std::unordered_set<int64_t> reappeared;
   const std::vector<uint64_t> cuts =
       plan.cuts ? *plan.cuts
                 : deck.size() <= kMaxPartedCards ? CsvDefaultCuts(size) : std::vector<uint64_t>();
-  if (cuts.empty() ||
-      !FoldInParts(fd, cuts, plan, lookup, deck.size(), sink, totals, &reappeared)) {
+  if (cuts.empty() || !FoldInParts(fd, cuts, plan, setup, totals, &reappeared)) {
     if (sink && !cuts.empty()) sink->Restart();
-    if (MaybeError e = FoldInOne(fd, path, plan.block, lookup, deck.size(), nullptr, sink,
-                                 totals, &reappeared, err))
-      return e;
+    Fold fold(lookup, deck.size(), sink, starts);
+    if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
+    reappeared = fold.reappeared();
+    *totals = fold.Finish();
   }
   if (reappeared.empty()) return std::nullopt;
-  // Rare: a session's answers are not all in one run. Read again, holding
-  // those sessions whole so that every later answer replaces an earlier one.
+  // Rare: a session's answers are not all in one run, or its run comes
+  // after a later session's. Two more readings: one gathers those
+  // sessions' answers, every later answer replacing an earlier; the other
+  // folds the file again with each of them in its place by id, so that
+  // every card's reviews are taken in session order.
+  Fold gather(lookup, deck.size(), nullptr, nullptr);
+  gather.Gather(&reappeared);
+  if (MaybeError e = ReadWhole(fd, path, plan.block, &gather, err)) return e;
   if (sink) sink->Restart();
-  std::unordered_set<int64_t> again;
-  return FoldInOne(fd, path, plan.block, lookup, deck.size(), &reappeared, sink, totals, &again,
-                   err);
+  Fold fold(lookup, deck.size(), sink, starts);
+  fold.Place(&reappeared, gather.TakeHeld());
+  if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
+  *totals = fold.Finish();
+  return std::nullopt;
 }
 
 }  // namespace
 
 Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink,
-                                                       const FoldPlan& plan) {
+                                                       SessionSink* sink, const FoldPlan& plan,
+                                                       const SessionStarts* starts) {
   auto [fd, open_error] = StatisticsOpen(path, err);
   if (open_error) return {.error = open_error};
   std::vector<CardRecordT> records;
-  MaybeError error = FoldFile(fd, path, deck, sink, plan, &records, err);
+  MaybeError error = FoldFile(fd, path, deck, sink, starts, plan, &records, err);
   close(fd);
   if (error) return {.error = error};
   for (CardRecordT& r : records) {
@@ -407,9 +513,10 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
 
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
                                                        const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink) {
+                                                       SessionSink* sink,
+                                                       const SessionStarts* starts) {
   return StatisticsFoldAnswers(PathJoin({state.DataDir, kTimeTrialResultsFile}), deck, err,
-                               sink);
+                               sink, FoldPlan(), starts);
 }
 
 }  // namespace qe6

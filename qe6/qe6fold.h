@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "qe6/qe6csv.h"
+#include "qe6/qe6memory.h"
 #include "qe6/qe6result.h"
+#include "qe6/qe6sessionstarts.h"
 #include "qe6/qe6types.h"
 
 namespace qe6 {
@@ -28,6 +30,12 @@ struct CardRecordT {
   uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
   Duration best = 0;
   Duration worst = 0;
+  // The memory model's state of the card after its last review, and that
+  // review's session start. A review is an answer of a session on record
+  // in the sessions file, taken in session order; none (memory not
+  // reviewed()) when the model was not asked for, or the card has none.
+  MemoryState memory;
+  SessionStart last_review;
 };
 
 // What one session answered of a deck's cards.
@@ -65,16 +73,19 @@ struct FoldPlan {
 // The records of the cards of `deck`, by place in it, from the answers file
 // at `path` (a missing or unreadable file, a CSV fault or an answer that
 // cannot be read is an error, with StatisticsResultsFromFile's messages on
-// `err`); with a `sink`, each session's tally too.
+// `err`); with a `sink`, each session's tally too; with the sessions'
+// `starts`, each card's memory model too.
 Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink,
-                                                       const FoldPlan& plan = FoldPlan());
+                                                       const FoldPlan& plan = FoldPlan(),
+                                                       const SessionStarts* starts = nullptr);
 
 // StatisticsFoldAnswers of the answers file in the state's data directory.
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
                                                        const Deck& deck, std::ostream& err,
-                                                       SessionSink* sink = nullptr);
+                                                       SessionSink* sink = nullptr,
+                                                       const SessionStarts* starts = nullptr);
 
 }  // namespace qe6
 

@@ -38,6 +38,34 @@ class TotalsTest : public ::testing::Test {
   void Results(const std::string& rows) {
     std::ofstream(dir_ + "/results_time_trial.csv", std::ios::binary) << kHeader << rows;
   }
+  // Sessions 1 to `last` but the `missing` one, their starts some hours
+  // apart, in two zones, so that reviews fall on the same day and days
+  // apart; loaded into starts_.
+  void Sessions(int last, int missing) {
+    std::string rows = "program_vers,session_id,session_lang,session_type,session_game,"
+                       "session_start,session_end\n";
+    for (int id = 1; id <= last; ++id) {
+      if (id == missing) continue;
+      char start[64];
+      const int hours = id * 7;
+      std::snprintf(start, sizeof start, "2026-%02d-%02d %02d:00:00 %s", 1 + hours / 24 / 28 % 12,
+                    1 + hours / 24 % 28, hours % 24, id % 2 ? "+0900 JST" : "-0800 PST");
+      rows += "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
+    }
+    std::ofstream(dir_ + "/sessions.csv", std::ios::binary) << rows;
+    std::ostringstream err;
+    ASSERT_FALSE(starts_.Load(dir_ + "/sessions.csv", err));
+  }
+  // A card's record, with its memory to the bit.
+  static std::string RecordText(const CardRecordT& r) {
+    char memory[128];
+    std::snprintf(memory, sizeof memory, " %a %a %lld %lld", r.memory.difficulty,
+                  r.memory.stability, static_cast<long long>(r.last_review.unix),
+                  static_cast<long long>(r.last_review.day));
+    return std::to_string(r.answers) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.right_sum) + " " + std::to_string(r.best) + " " +
+           std::to_string(r.worst) + memory + "\n";
+  }
   // Reads the file and returns card id to (count, avg, best, worst) texts.
   std::map<int64_t, std::string> Totals() {
     err_.str("");
@@ -55,6 +83,7 @@ class TotalsTest : public ::testing::Test {
   ApplicationStateT state_;
   Deck deck_;
   std::ostringstream err_;
+  SessionStarts starts_;
 };
 
 TEST_F(TotalsTest, RightAnswersOnlyAndTheLaterAnswerWins) {
@@ -190,19 +219,16 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
   auto fold = [&](const FoldPlan& plan, int* restarts) {
     std::ostringstream err;
     RecordingSink sink;
-    auto [records, error] =
-        StatisticsFoldAnswers(dir_ + "/results_time_trial.csv", deck_, err, &sink, plan);
+    auto [records, error] = StatisticsFoldAnswers(dir_ + "/results_time_trial.csv", deck_, err,
+                                                  &sink, plan, &starts_);
     std::string text = err.str() + (error ? error->message : "") + "\n";
-    for (const CardRecordT& r : records) {
-      text += std::to_string(r.answers) + " " + std::to_string(r.right) + " " +
-              std::to_string(r.right_sum) + " " + DurationText(r.best) + " " +
-              DurationText(r.worst) + "\n";
-    }
+    for (const CardRecordT& r : records) text += RecordText(r);
     std::sort(sink.tallies.begin(), sink.tallies.end());
     for (const std::string& t : sink.tallies) text += t + "\n";
     if (restarts) *restarts = sink.restarts;
     return text;
   };
+  Sessions(9, 6);  // session 6 is not on record: its answers are no reviews
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Results(c.rows);
@@ -243,7 +269,8 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
 // seams, and the sink takes tallies from several threads.
 TEST_F(TotalsTest, ALargeFileReadOnEveryCoreIsExact) {
   std::string rows;
-  for (int session = 1; rows.size() < (9 << 20); ++session) {
+  int session = 1;
+  for (; rows.size() < (9 << 20); ++session) {
     for (int i = 0; i < 40; ++i) {
       rows += "0.0.1," + std::to_string(session) + "," + std::to_string(i % 4) + "," +
               (i % 3 ? "kana" : "other") + "," + std::to_string((session + i) % 2) + "," +
@@ -252,18 +279,16 @@ TEST_F(TotalsTest, ALargeFileReadOnEveryCoreIsExact) {
     }
   }
   Results(rows);
+  Sessions(session, 50);
   const std::string path = dir_ + "/results_time_trial.csv";
   auto fold = [&](const FoldPlan& plan, RecordingSink* sink) {
     std::ostringstream err;
-    auto [records, error] = StatisticsFoldAnswers(path, deck_, err, sink, plan);
+    auto [records, error] = StatisticsFoldAnswers(path, deck_, err, sink, plan, &starts_);
     EXPECT_FALSE(error);
+    EXPECT_TRUE(records[0].memory.reviewed());
     EXPECT_EQ(err.str(), "");
     std::string text;
-    for (const CardRecordT& r : records) {
-      text += std::to_string(r.answers) + " " + std::to_string(r.right) + " " +
-              std::to_string(r.right_sum) + " " + std::to_string(r.best) + " " +
-              std::to_string(r.worst) + "\n";
-    }
+    for (const CardRecordT& r : records) text += RecordText(r);
     std::sort(sink->tallies.begin(), sink->tallies.end());
     return text;
   };
