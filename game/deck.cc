@@ -1,6 +1,7 @@
 #include "game/deck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <ostream>
 #include <set>
@@ -54,25 +55,14 @@ void drop_disabled_families(const qe6::ApplicationSettingsT& settings, qe6::Deck
 
 size_t weight_worst_size(size_t n) { return std::min(n, std::max<size_t>(10, (n + 1) / 2)); }
 
-std::vector<uint64_t> weight_worst_weights(const std::vector<qe6::CardRecordT>& records) {
-  constexpr uint64_t kStrongest = 100, kWeakest = 400, kNeverAnswered = 500;
-  std::vector<size_t> answered;
+std::vector<uint64_t> weight_worst_weights(const std::vector<qe6::CardRecordT>& records,
+                                           const qe6::DateTime& now) {
+  constexpr double kLeast = 0.05;
+  std::vector<uint64_t> weights(records.size(), kWeightUnit);
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].answers > 0) answered.push_back(i);
-  }
-  // Strongest first; cards that compare equal share a rank.
-  std::sort(answered.begin(), answered.end(), [&](size_t a, size_t b) {
-    return qe6::StatisticsWeaker(records[b], records[a]);
-  });
-  std::vector<uint64_t> rank(records.size(), 0);
-  for (size_t j = 1; j < answered.size(); ++j) {
-    const bool weaker = qe6::StatisticsWeaker(records[answered[j]], records[answered[j - 1]]);
-    rank[answered[j]] = rank[answered[j - 1]] + (weaker ? 1 : 0);
-  }
-  const uint64_t top = answered.empty() ? 0 : rank[answered.back()];
-  std::vector<uint64_t> weights(records.size(), kNeverAnswered);
-  for (size_t i : answered) {
-    weights[i] = kStrongest + (top == 0 ? 0 : (kWeakest - kStrongest) * rank[i] / top);
+    if (!records[i].memory.reviewed()) continue;
+    const double forgotten = 1 - qe6::StatisticsRecall(records[i], now, 1);
+    weights[i] = static_cast<uint64_t>(std::llround(std::max(forgotten, kLeast) * kWeightUnit));
   }
   return weights;
 }

@@ -12,6 +12,7 @@
 #include "game/world.h"
 #include "qe6/qe6result.h"
 #include "qe6/qe6fold.h"
+#include "qe6/qe6time.h"
 #include "qe6/qe6types.h"
 
 namespace qe6game {
@@ -36,10 +37,14 @@ void drop_disabled_families(const qe6::ApplicationSettingsT& settings, qe6::Deck
 // rounded up, but at least ten (or all, when there are fewer).
 size_t weight_worst_size(size_t n);
 
-// The weight-worst weight of each card, from its record: cards are ranked
-// by StatisticsWeaker, the strongest weighing 100 and the weakest answered
-// ones 400, evenly by rank between; a card never answered weighs 500.
-std::vector<uint64_t> weight_worst_weights(const std::vector<qe6::CardRecordT>& records);
+// The weight-worst weights, in millionths: a card weighs its chance of
+// having been forgotten by this time tomorrow, 1 - R(t + 1 day) by the
+// memory model with t the time since its last review, but at least 0.05,
+// so that a well-known card still comes up now and then; a card the model
+// has no review of weighs 1.
+inline constexpr uint64_t kWeightUnit = 1000000;
+std::vector<uint64_t> weight_worst_weights(const std::vector<qe6::CardRecordT>& records,
+                                           const qe6::DateTime& now);
 
 // Draws `k` of the cards without replacement, each draw taking a card with
 // a chance in proportion to its weight, in the order drawn.

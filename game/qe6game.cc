@@ -189,16 +189,22 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
     return std::nullopt;
   }
   if (!state.Settings.WeightWorst) return deck;
-  std::ostringstream messages;  // the pass's own lines would say too much
-  auto [records, records_err] = qe6::StatisticsCardRecords(state, deck, messages);
+  std::ostringstream messages;  // the passes' own lines would say too much
+  qe6::SessionStarts starts;
+  if (qe6::MaybeError e = starts.Load(qe6::PathJoin({state.DataDir, qe6::kSessionsFile}), messages)) {
+    *world.err << "Couldn't read your sessions for weight-worst (" << qe6::Printable(e->message)
+               << "): every card comes once.\n";
+    return deck;
+  }
+  auto [records, records_err] = qe6::StatisticsCardRecords(state, deck, messages, nullptr, &starts);
   if (records_err) {
     *world.err << "Couldn't read your answers for weight-worst ("
                << qe6::Printable(records_err->message) << "): every card comes once.\n";
     return deck;
   }
   *drawn = true;
-  return weighted_draw(deck, weight_worst_weights(records), weight_worst_size(deck.size()),
-                       *world.random);
+  return weighted_draw(deck, weight_worst_weights(records, world.clock->Now()),
+                       weight_worst_size(deck.size()), *world.random);
 }
 
 Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
@@ -325,7 +331,7 @@ Exit Program::ViewOverview() {
   for (const auto& set : menus.sets) all.push_back(set.get());
   std::optional<qe6::Deck> deck = StatisticsDeck(all);
   if (!deck) return EXIT_ERR_CREATE_STATS_SET;
-  if (qe6::StatisticsDisplayOverview(state, *deck, *world.out, *world.err))
+  if (qe6::StatisticsDisplayOverview(state, *deck, world.clock->Now(), *world.out, *world.err))
     *world.err << "Loading statistics from file failed.\n";
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "qe6/qe6overview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "qe6/qe6table.h"
 #include "qe6/qe6fold.h"
 #include "qe6/qe6text.h"
+#include "qe6/qe6time.h"
 #include "qe6/qe6weakness.h"
 
 namespace qe6 {
@@ -64,11 +66,20 @@ std::string Wrong(const std::string& text) {
   return RESULT_FORMAT.at(false) + text + COLOURS.at("CLEAR");
 }
 
-// A month as a count of months since year 0, from a moment in its own zone.
-int64_t MonthOf(const DateTime& t) {
+// The date `day` days after 1970-01-01.
+void DateOfDay(int64_t day, int64_t* year, int* month, int* day_of_month) {
+  DateTime t;
+  t.Unix = day * 86400;
+  t.Offset = 0;
+  LocalDate(t, year, month, day_of_month);
+}
+
+// A month as a count of months since year 0, from a date as days since
+// 1970-01-01.
+int64_t MonthOfDay(int64_t day) {
   int64_t year;
-  int month, day;
-  LocalDate(t, &year, &month, &day);
+  int month, day_of_month;
+  DateOfDay(day, &year, &month, &day_of_month);
   return year * 12 + month - 1;
 }
 
@@ -92,40 +103,17 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
   return bar + kEighths[eighths % 8];
 }
 
-// The month of every session on record, by id, from the sessions file
-// (the first row of an id holds). A history's ids rise row by row, one at a
-// time, and a month's sessions follow one another, so the months are kept
-// as spans of ids that share one: the table grows with the months, not with
-// the sessions. An id met below the last span, in no span, is kept on its
-// own.
+// The games, answers and times of each month, in the zone of each
+// session's start; a session not on record counts nowhere.
 class SessionMonths : public SessionSink {
  public:
-  MaybeError Load(const std::string& path, std::ostream& err) {
-    MaybeError error = StatisticsForEachRow(path, err, [&](const RowView& row) {
-      int64_t id;
-      if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
-      auto [when, bad] = ParseDateTime(row[kSessionStart]);
-      if (!bad) Add(id, MonthOf(when));
-    });
-    std::stable_sort(strays_.begin(), strays_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return error;
-  }
-
-  // The month of session `id`; none for a session not on record.
-  std::optional<int64_t> MonthOfSession(int64_t id) const {
-    if (auto month = SpanMonth(id)) return month;
-    auto stray = std::lower_bound(strays_.begin(), strays_.end(), id,
-                                  [](const auto& m, int64_t i) { return m.first < i; });
-    if (stray != strays_.end() && stray->first == id) return stray->second;
-    return std::nullopt;
-  }
+  explicit SessionMonths(const SessionStarts& starts) : starts_(&starts) {}
 
   void Restart() override { totals_.clear(); }
   void Session(int64_t session, const SessionTallyT& tally) override {
-    const std::optional<int64_t> month_id = MonthOfSession(session);
-    if (!month_id) return;
-    Month& month = totals_[*month_id];
+    const std::optional<SessionStart> start = starts_->Find(session);
+    if (!start) return;
+    Month& month = totals_[MonthOfDay(start->day)];
     ++month.games;
     month.totals.Add(tally.answers, tally.right, tally.right_sum);
   }
@@ -137,33 +125,7 @@ class SessionMonths : public SessionSink {
   const std::map<int64_t, Month>& totals() const { return totals_; }
 
  private:
-  struct Span {
-    int64_t first;  // ids first to last
-    int64_t last;
-    int64_t month;
-  };
-
-  std::optional<int64_t> SpanMonth(int64_t id) const {
-    auto span = std::upper_bound(spans_.begin(), spans_.end(), id,
-                                 [](int64_t i, const Span& s) { return i < s.first; });
-    if (span == spans_.begin() || id > std::prev(span)->last) return std::nullopt;
-    return std::prev(span)->month;
-  }
-
-  void Add(int64_t id, int64_t month) {
-    if (spans_.empty() || id > spans_.back().last) {
-      if (!spans_.empty() && id == spans_.back().last + 1 && month == spans_.back().month) {
-        spans_.back().last = id;
-      } else {
-        spans_.push_back({id, id, month});
-      }
-    } else if (!SpanMonth(id)) {  // an id of a span has its month already
-      strays_.emplace_back(id, month);
-    }
-  }
-
-  std::vector<Span> spans_;                           // rising, apart
-  std::vector<std::pair<int64_t, int64_t>> strays_;   // id and month
+  const SessionStarts* starts_;
   std::map<int64_t, Month> totals_;
 };
 
@@ -200,20 +162,59 @@ TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
   return table;
 }
 
+// A card is due for review once its recall falls below this.
+constexpr double kDue = 0.9;
+
+std::string DateText(int64_t unix) {
+  int64_t year;
+  int month, day;
+  LocalDate(LocalDateTime(unix, 0), &year, &month, &day);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+  return text;
+}
+
+// The line above "Needs practice": how many of the cards the model knows
+// (`recall` not negative) are due now, or else when the first falls due:
+// S days after its last review, where its recall reaches 90%.
+std::string DueLine(const std::vector<CardRecordT>& records, const std::vector<double>& recall) {
+  int64_t known = 0, due = 0;
+  double first = 0;  // seconds since 1970
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (recall[i] < 0) continue;
+    const double falls_due =
+        static_cast<double>(records[i].last_review.unix) + records[i].memory.stability * 86400;
+    if (known++ == 0 || falls_due < first) first = falls_due;
+    if (recall[i] < kDue) ++due;
+  }
+  const std::string of = " of the " + std::to_string(known) + " cards you have answered";
+  if (due > 0) return "Due now: " + std::to_string(due) + of + ".\n";
+  return "Due now: none" + of + "; the first falls due on " +
+         DateText(static_cast<int64_t>(std::floor(first))) + ".\n";
+}
+
+// The recall in whole percent, rounded down: a due card never shows 90%.
+std::string RecallText(double recall) {
+  return std::to_string(static_cast<int>(std::floor(recall * 100))) + "%";
+}
+
 }  // namespace
 
 MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck& deck,
-                                     std::ostream& out, std::ostream& err) {
+                                     const DateTime& now, std::ostream& out, std::ostream& err) {
   // The mistakes file is counted on a thread of its own while the answers
   // are folded; its messages wait their turn, after those of the others.
   std::ostringstream confusion_messages;
   std::future<Result<std::vector<Confusion>>> counting = std::async(
       std::launch::async, [&] { return StatisticsConfusions(state, confusion_messages); });
-  SessionMonths months;
-  if (MaybeError error = months.Load(PathJoin({state.DataDir, kSessionsFile}), err))
-    return error;  // the future waits for the count as it goes
-  auto folded = StatisticsCardRecords(state, deck, err, &months);
-  if (folded.error) return folded.error;
+  // Without the sessions the overview goes on, and one line says why.
+  std::ostringstream session_messages;
+  SessionStarts starts;
+  const MaybeError unread =
+      starts.Load(PathJoin({state.DataDir, kSessionsFile}), session_messages);
+  SessionMonths months(starts);
+  auto folded = StatisticsCardRecords(state, deck, err, &months, &starts);
+  if (folded.error) return folded.error;  // the future waits for the count as it goes
   auto confusions = counting.get();
   err << confusion_messages.str();
   if (confusions.error) return confusions.error;
@@ -245,23 +246,48 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
                    Accuracy(t.right, t.answers), AverageText(t.AverageRight())});
   }
 
+  // The recall now of each card the memory model has a review of; -1 for
+  // the others, which it does not list.
+  std::vector<double> recall(deck.size(), -1);
+  bool modelled = false;
+  for (size_t i = 0; i < deck.size(); ++i) {
+    if (!records[i].memory.reviewed()) continue;
+    recall[i] = StatisticsRecall(records[i], now);
+    modelled = true;
+  }
+  std::string due;
+  if (unread) {
+    due = std::string("Couldn't read ") + kSessionsFile + " (" + Printable(unread->message) +
+          "): no recall or months to show.\n";
+  } else if (!modelled) {
+    due = std::string("None of your answers' sessions is in ") + kSessionsFile +
+          ": no recall or months to show.\n";
+  } else {
+    due = DueLine(records, recall);
+  }
   std::vector<size_t> answered;
   for (size_t i = 0; i < deck.size(); ++i) {
-    if (records[i].answers > 0) answered.push_back(i);
+    if (modelled ? recall[i] >= 0 : records[i].answers > 0) answered.push_back(i);
   }
   std::stable_sort(answered.begin(), answered.end(), [&](size_t a, size_t b) {
+    if (recall[a] != recall[b]) return recall[a] < recall[b];
     return StatisticsWeaker(records[a], records[b]);
   });
   answered.resize(std::min(answered.size(), kWeakest));
-  TextTable weakest({"character", "set", Right("right"), Wrong("wrong"), "accuracy",
-                     "avg. right time"});
+  std::vector<std::string> columns = {"character", "set", Right("right"), Wrong("wrong"),
+                                      "accuracy", "avg. right time"};
+  if (modelled) columns.push_back("recall");
+  TextTable weakest(columns);
   for (size_t i : answered) {
     const CardRecordT& r = records[i];
     Totals t;
     t.Add(r.answers, r.right, r.right_sum);
-    weakest.AddRow({Printable(deck[i]->Character), Printable(deck[i]->Set),
-                    Right(std::to_string(r.right)), Wrong(std::to_string(r.answers - r.right)),
-                    Accuracy(r.right, r.answers), AverageText(t.AverageRight())});
+    std::vector<std::string> row = {Printable(deck[i]->Character), Printable(deck[i]->Set),
+                                    Right(std::to_string(r.right)),
+                                    Wrong(std::to_string(r.answers - r.right)),
+                                    Accuracy(r.right, r.answers), AverageText(t.AverageRight())};
+    if (modelled) row.push_back(RecallText(recall[i]));
+    weakest.AddRow(row);
   }
 
   const TextTable mixed_up = MixedUp(deck, std::move(confusions.value));
@@ -284,7 +310,8 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
                      t.right ? Bar(*t.AverageRight(), fastest, slowest) : ""});
   }
 
-  out << "All sets:\n" << by_set.Render() << "\nNeeds practice:\n" << weakest.Render();
+  out << "All sets:\n" << by_set.Render() << "\n" << due << "Needs practice:\n"
+      << weakest.Render();
   if (mixed_up.rows() > 0) out << "\nWhat you mix up:\n" << mixed_up.Render();
   if (!by_month.empty()) out << "\nMonth by month:\n" << progress.Render();
   return std::nullopt;

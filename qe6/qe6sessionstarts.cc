@@ -31,9 +31,13 @@ MaybeError SessionStarts::Load(const std::string& path, std::ostream& err) {
     auto [when, bad] = ParseDateTime(row[kSessionStart]);
     if (!bad) Add(id, {when.Unix, LocalDay(when)});
   });
+  if (error) {
+    *this = SessionStarts();
+    return error;
+  }
   std::stable_sort(strays_.begin(), strays_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  return error;
+  return std::nullopt;
 }
 
 std::optional<SessionStart> SessionStarts::Find(int64_t id) const {

@@ -32,7 +32,8 @@ class SessionStarts {
   // Reads the sessions file at `path` in one pass. The first readable row
   // of an id holds; a row with the wrong number of fields, an id or a start
   // that cannot be read is passed over. A file that cannot be opened or
-  // read as CSV is an error, with its message on `err`.
+  // read as CSV is an error, with its message on `err`, and leaves the
+  // table empty.
   MaybeError Load(const std::string& path, std::ostream& err);
 
   // The start of session `id`; none for a session not on record.

@@ -1,5 +1,7 @@
 #include "qe6/qe6weakness.h"
 
+#include <algorithm>
+
 namespace qe6 {
 
 bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b) {
@@ -12,6 +14,11 @@ bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b) {
   // A card never answered right is the slowest of all.
   if ((a.right == 0) != (b.right == 0)) return a.right == 0;
   return a.avg_right > b.avg_right;
+}
+
+double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead) {
+  const double since = static_cast<double>(now.Unix - r.last_review.unix) + now.Nanos * 1e-9;
+  return MemoryRecall(std::max(since / 86400, 0.0) + ahead, r.memory.stability);
 }
 
 }  // namespace qe6

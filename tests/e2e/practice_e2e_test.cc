@@ -135,6 +135,20 @@ TEST_F(PracticeTest, WeightWorstAsksHalfTheCards) {
             "Couldn't read your answers for weight-worst (line 2, column 5: extraneous or "
             "missing \" in quoted-field): every card comes once.\n");
   EXPECT_NE(run.out.find("\n0 / 30\n0 / 30\n"), std::string::npos);
+
+  // So are sessions that cannot be read: the model has no reviews then.
+  home_.Write(kDir + "results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n");
+  home_.Write(kDir + "sessions.csv",
+              "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+              "session_end\n0,\"1\n");
+  run = Run("0\n1\n");
+  const std::string fault = "line 2, column 5: extraneous or missing \" in quoted-field";
+  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.path() + "/" + kDir +
+                         "sessions.csv - " + fault + "\n"  // the last game's summary
+                         "Couldn't read your sessions for weight-worst (" + fault +
+                         "): every card comes once.\n");
+  EXPECT_NE(run.out.find("\n0 / 30\n0 / 30\n"), std::string::npos);
 }
 
 }  // namespace

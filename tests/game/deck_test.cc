@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "tests/cards.h"
 #include "tests/scratch_dir.h"
@@ -89,55 +90,74 @@ TEST(WeightWorstTest, DeckSize) {
   for (const auto& [n, k] : cases) EXPECT_EQ(weight_worst_size(n), k) << n;
 }
 
-TEST(WeightWorstTest, WeightsFollowTheWeakness) {
-  using R = qe6::CardRecordT;
-  const qe6::Duration s = qe6::kSecond;
-  // From the strongest to the weakest: fewer wrong answers first, then the
-  // faster average; never answered weakest of all.
-  const std::vector<R> ranked = {
-      {.answers = 4, .right = 4, .avg_right = 1 * s},
-      {.answers = 8, .right = 8, .avg_right = 2 * s},
-      {.answers = 4, .right = 3, .avg_right = 1 * s},
-      {.answers = 2, .right = 1, .avg_right = 1 * s},
-      {.answers = 4, .right = 2, .avg_right = 3 * s},
-      {.answers = 3, .right = 0, .avg_right = 0},
-      {.answers = 0, .right = 0, .avg_right = 0},
-  };
-  // Given in another order, weighed by place.
-  const std::vector<size_t> order = {3, 6, 0, 5, 2, 4, 1};
-  std::vector<R> records;
-  for (size_t i : order) records.push_back(ranked[i]);
-  const std::vector<uint64_t> weights = weight_worst_weights(records);
-  std::map<size_t, uint64_t> by_rank;
-  for (size_t j = 0; j < order.size(); ++j) by_rank[order[j]] = weights[j];
-  for (size_t r = 1; r < ranked.size(); ++r) {
-    EXPECT_LT(by_rank[r - 1], by_rank[r]) << r;
+// Over many seeds, a card answered right three weeks ago comes first far
+// more often than one answered right today: weighed from the history files,
+// through the memory model.
+TEST(WeightWorstTest, ALongUnseenCardComesBeforeOneAnsweredToday) {
+  ScratchDir scratch;
+  scratch.Write("sessions.csv",
+                "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+                "session_end\n"
+                "0.0.1,1,0,0,0,2026-02-08 09:00:00 +0100 CET,2026-02-08 09:05:00 +0100 CET\n"
+                "0.0.1,2,0,0,0,2026-03-01 08:00:00 +0100 CET,2026-03-01 08:05:00 +0100 CET\n");
+  scratch.Write("results_time_trial.csv",
+                "program_vers,session_id,character_id,set,result,duration\n"
+                "0.0.1,1,0,k,1,1s\n0.0.1,1,1,k,1,1s\n0.0.1,2,1,k,1,1s\n");
+  const qe6::Deck deck = {qe6::Card("k", 0, "long unseen"), qe6::Card("k", 1, "today")};
+  qe6::SessionStarts starts;
+  std::ostringstream err;
+  ASSERT_FALSE(starts.Load(scratch.path() + "/sessions.csv", err));
+  auto [records, error] = qe6::StatisticsFoldAnswers(scratch.path() + "/results_time_trial.csv",
+                                                     deck, err, nullptr, qe6::FoldPlan(), &starts);
+  ASSERT_FALSE(error);
+  const qe6::DateTime now = qe6::ParseDateTime("2026-03-01 09:00:00 +0100 CET").value;
+  const std::vector<uint64_t> weights = weight_worst_weights(records, now);
+  constexpr int kSeeds = 2000;
+  int unseen_first = 0;
+  for (int seed = 0; seed < kSeeds; ++seed) {
+    SeededRandom random(seed);
+    if (weighted_draw(deck, weights, 1, random)[0]->Id == 0) ++unseen_first;
   }
-  EXPECT_GT(by_rank[0], 0u);  // a well-known card still comes up
-  // Cards that compare equal weigh the same.
-  EXPECT_EQ(weight_worst_weights({ranked[0], ranked[0]}), (std::vector<uint64_t>{100, 100}));
+  // Some 0.31 against 0.055: 1 - R(t + 1 day) of a card first answered
+  // right, 21 days ago or an hour ago.
+  EXPECT_GT(unseen_first, kSeeds * 0.8);
 }
 
-// The weights themselves: the strongest answered card weighs 100, the
-// weakest 400, the ranks between them evenly, and a card never answered
-// 500.
+// The weights: 1 - R(t + 1 day) in millionths, t the days since the last
+// review (never below 0), at least 0.05; 1 for a card with no review. The
+// figures are the reference implementation's recall.
 TEST(WeightWorstTest, TheWeights) {
-  using R = qe6::CardRecordT;
-  const R strong = {.answers = 4, .right = 4, .avg_right = qe6::kSecond};
-  const R middle = {.answers = 4, .right = 3, .avg_right = qe6::kSecond};
-  const R weak = {.answers = 4, .right = 2, .avg_right = qe6::kSecond};
-  const R never = {};
-  const struct {
-    std::vector<R> records;
-    std::vector<uint64_t> weights;
-  } cases[] = {
-      {{weak, never, strong, middle}, {400, 500, 100, 250}},
-      {{strong, weak}, {100, 400}},
-      {{middle}, {100}},
-      {{never, never}, {500, 500}},
-      {{}, {}},
+  const qe6::DateTime now = qe6::ParseDateTime("2026-03-01 12:00:00 +0000 UTC").value;
+  auto reviewed = [&](double stability, double days_ago) {
+    qe6::CardRecordT r;
+    r.answers = r.right = 1;
+    r.memory = {.difficulty = 5, .stability = stability};
+    r.last_review.unix = now.Unix - static_cast<int64_t>(days_ago * 86400);
+    return r;
   };
-  for (const auto& c : cases) EXPECT_EQ(weight_worst_weights(c.records), c.weights);
+  qe6::CardRecordT unreviewed;
+  unreviewed.answers = 3;
+  const struct {
+    const char* name;
+    qe6::CardRecordT record;
+    uint64_t weight;
+  } cases[] = {
+      {"never answered", {}, 1000000},
+      {"answered, but in sessions not on record", unreviewed, 1000000},
+      {"first answered right just now", reviewed(2.3065, 0), 53153},
+      {"first answered right a month ago", reviewed(2.3065, 30), 335600},
+      {"missed half a day ago", reviewed(0.212, 0.5), 273429},
+      {"a week into a stability of ten days", reviewed(10, 7), 85414},
+      {"well known: at least 0.05", reviewed(36500, 0), 50000},
+      {"reviewed after the clock's now", reviewed(2.3065, -2), 53153},
+  };
+  std::vector<qe6::CardRecordT> records;
+  for (const auto& c : cases) records.push_back(c.record);
+  const std::vector<uint64_t> weights = weight_worst_weights(records, now);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(weights[i], cases[i].weight) << cases[i].name;
+  }
+  EXPECT_EQ(weight_worst_weights({}, now), std::vector<uint64_t>());
 }
 
 TEST(WeightWorstTest, DrawsFollowTheWeightsWithoutReplacement) {

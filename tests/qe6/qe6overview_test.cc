@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -39,12 +42,13 @@ class OverviewTest : public ::testing::Test {
   MaybeError Show() {
     out_.str("");
     err_.str("");
-    return StatisticsDisplayOverview(state_, deck_, out_, err_);
+    return StatisticsDisplayOverview(state_, deck_, now_, out_, err_);
   }
 
   ScratchDir scratch_;
   ApplicationStateT state_;
   Deck deck_ = {Card("a", 0, "か"), Card("a", 1, "き"), Card("b", 0, "さ")};
+  DateTime now_ = ParseDateTime("2026-03-01 12:00:00 +0000 UTC").value;
   std::ostringstream out_, err_;
 };
 
@@ -69,15 +73,87 @@ TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
             "set cards right wrong accuracy avg. right time \n"
             "a 2 / 2 2 3 40% 2s \n"
             "b 1 / 1 2 0 100% 3s \n"
-            "\nNeeds practice:\n"
-            "character set right wrong accuracy avg. right time \n"
-            "き a 0 2 0% - \n"
-            "か a 2 1 67% 2s \n"
-            "さ b 2 0 100% 3s \n"
+            "\nDue now: 2 of the 3 cards you have answered.\n"
+            "Needs practice:\n"
+            "character set right wrong accuracy avg. right time recall \n"
+            "き a 0 2 0% - 41% \n"
+            "か a 2 1 67% 2s 65% \n"
+            "さ b 2 0 100% 3s 91% \n"
             "\nMonth by month:\n"
             "month games accuracy avg. right time \n"
             "2026-01 1 67% 1.5s █ \n"
             "2026-02 2 50% 3.5s ████████████████████ \n");
+}
+
+// The process's zone, for as long as it lives.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* tz) {
+    if (const char* old = getenv("TZ")) saved_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ScopedZone() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The memory model of a hand-made history: same-day repeats, a gap of
+// weeks, two sessions across midnight in two zones (the second a day later
+// where each was played, though earlier in UTC), and a session not on
+// record, whose answers count in the totals but are no reviews. Recall and
+// due dates are those of the reference implementation.
+TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
+  auto session = [](int id, const std::string& start) {
+    return "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
+  };
+  scratch_.Write("sessions.csv", kSessions + session(1, "2026-02-05 09:00:00 +0000 UTC") +
+                                     session(2, "2026-02-27 23:30:00 -0500 EST") +
+                                     session(3, "2026-02-28 00:30:00 +0900 JST") +
+                                     session(4, "2026-03-01 10:00:00 +0000 UTC") +
+                                     session(5, "2026-03-01 10:30:00 +0000 UTC") +
+                                     session(7, "2026-03-01 11:00:00 +0000 UTC"));
+  deck_ = {Card("h", 0, "c0"), Card("h", 1, "c1"), Card("h", 2, "c2"), Card("h", 3, "c3"),
+           Card("h", 4, "c4")};
+  scratch_.Write("results_time_trial.csv",
+                 kAnswers +
+                     "0.0.1,1,1,h,1,1s\n0.0.1,1,3,h,1,1s\n"  // three weeks and more ago
+                     "0.0.1,2,2,h,1,1s\n0.0.1,3,2,h,0,1s\n"  // a day apart where played
+                     "0.0.1,4,0,h,1,1s\n0.0.1,4,1,h,1,1s\n"
+                     "0.0.1,5,0,h,0,1s\n0.0.1,5,0,h,1,1s\n"  // the later answer counts
+                     "0.0.1,6,4,h,0,1s\n0.0.1,6,1,h,0,1s\n"  // no session on record
+                     "0.0.1,7,0,h,1,1s\n");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
+            "Due now: 2 of the 4 cards you have answered.\n"
+            "Needs practice:\n"
+            "character set right wrong accuracy avg. right time recall \n"
+            "c3 h 1 0 100% 1s 68% \n"
+            "c2 h 1 1 50% 1s 80% \n"
+            "c0 h 3 0 100% 1s 99% \n"
+            "c1 h 2 1 67% 1s 99% ");
+
+  // With none due, the date the first falls due (c0, reviewed on the
+  // day, at 2026-03-03 18:21 UTC), where the learner is.
+  scratch_.Write("results_time_trial.csv",
+                 kAnswers + "0.0.1,4,0,h,1,1s\n0.0.1,5,0,h,1,1s\n0.0.1,7,0,h,1,1s\n");
+  ScopedZone tokyo("JST-9");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
+            "Due now: none of the 1 cards you have answered; the first falls due on "
+            "2026-03-04.\n"
+            "Needs practice:\n"
+            "character set right wrong accuracy avg. right time recall \n"
+            "c0 h 3 0 100% 1s 99% ");
 }
 
 // "Needs practice" lists the ten weakest answered cards: of twelve, the two
@@ -157,12 +233,26 @@ TEST_F(OverviewTest, NoAnswersAndAFileThatCannotBeRead) {
   EXPECT_EQ(err_.str(), "Parsing character id failed.\n");
   scratch_.Write("mistakes.csv", kMistakes);
 
-  scratch_.Write("sessions.csv", kSessions + "0.0.1,\"1\n");
-  EXPECT_TRUE(Show());
-  EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "CSV parse error occured for " + scratch_.path() +
-                            "/sessions.csv - line 2, column 9: extraneous or missing \" in "
-                            "quoted-field\n");
+  // Without the sessions, one line says why there is no recall, and the
+  // weakest cards are listed by their answers.
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,a,1,1s\n0.0.1,1,1,a,0,1s\n");
+  scratch_.Write("sessions.csv", kSessions + "0.0.1,1,0,0,0,2026-02-01 10:00:00 +0000 UTC,"
+                                             "2026-02-01 10:00:00 +0000 UTC\n0.0.1,\"1\n");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(err_.str(), "");
+  const std::string plain = Plain(out_.str());
+  EXPECT_EQ(plain.substr(plain.find("\n\n")),
+            "\n\nCouldn't read sessions.csv (line 3, column 9: extraneous or missing \" in "
+            "quoted-field): no recall or months to show.\n"
+            "Needs practice:\n"
+            "character set right wrong accuracy avg. right time \n"
+            "き a 0 1 0% - \n"
+            "か a 1 0 100% 1s \n");
+  scratch_.Write("sessions.csv", kSessions);
+  ASSERT_FALSE(Show());
+  EXPECT_NE(out_.str().find("\n\nNone of your answers' sessions is in sessions.csv: no recall "
+                            "or months to show.\nNeeds practice:\n"),
+            std::string::npos);
 }
 
 // The ten pairs of a card and what was typed for it that come up most: more
