@@ -63,20 +63,26 @@ class PartedRead {
     }
   }
 
-  // Joins every part that is ready, in file order.
+  // Joins every part that is ready, in file order. One thread joins at a
+  // time, without the lock, so that the others go on reading meanwhile (a
+  // join may take long); a part that comes in during a join is joined by
+  // the thread joining.
   void Done(size_t i, std::unique_ptr<CsvPart> part) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     ready_[i] = std::move(part);
+    if (joining_) return;
+    joining_ = true;
     for (; joined_ < ready_.size() && ready_[joined_] && !failed_; ++joined_) {
       std::unique_ptr<CsvPart> next = std::move(ready_[joined_]);
+      lock.unlock();
       // A first part that met a fault refuses the join of the second.
-      if (joined_ == 0) {
-        whole_ = std::move(next);
-      } else {
-        failed_ = !whole_->Join(*next);
-      }
+      const bool joins = whole_ == nullptr || whole_->Join(*next);
+      if (whole_ == nullptr) whole_ = std::move(next);
+      lock.lock();
+      failed_ = failed_ || !joins;
+      caught_up_.notify_all();
     }
-    caught_up_.notify_all();
+    joining_ = false;
   }
 
   const int fd_;
@@ -89,7 +95,10 @@ class PartedRead {
   std::condition_variable caught_up_;           // joined_ has moved on
   std::vector<std::unique_ptr<CsvPart>> ready_;  // parts done but not joined yet
   size_t joined_ = 0;
-  std::unique_ptr<CsvPart> whole_;  // the first part, with the parts joined to it
+  bool joining_ = false;  // a thread is joining parts
+  // The first part, with the parts joined to it; only the thread joining
+  // touches it until the reading ends.
+  std::unique_ptr<CsvPart> whole_;
 };
 
 }  // namespace

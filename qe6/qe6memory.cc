@@ -18,16 +18,34 @@ double Clamp(double x, double lo, double hi) { return std::min(std::max(x, lo), 
 
 double InitialDifficulty(int grade) { return Round8(w[4] - std::exp((grade - 1) * w[5]) + 1); }
 
+// The difficulty that mean reversion pulls towards: that of a first "easy".
+const double kEasyDifficulty = InitialDifficulty(kMemoryEasy);
+
 double NextDifficulty(double d, int grade) {
-  const double delta = -w[6] * (grade - 3);
-  const double next = d + Round8(delta * (10 - d) / 9);  // linear damping
-  // Mean reversion towards the difficulty of a first "easy".
-  return Clamp(Round8(w[7] * InitialDifficulty(kMemoryEasy) + (1 - w[7]) * next), 1, 10);
+  // Linear damping; "good" leaves the difficulty as it is (Round8(0) is 0).
+  const double next = grade == kMemoryGood ? d : d + Round8(-w[6] * (grade - 3) * (10 - d) / 9);
+  return Clamp(Round8(w[7] * kEasyDifficulty + (1 - w[7]) * next), 1, 10);
 }
 
+// The short-term growth of stability is s^-w19 times this factor of the
+// grade; for "hard" and better it is at least 1.
+const double kShortTermFactor[] = {0, std::exp(w[17] * (kMemoryAgain - 3 + w[18])),
+                                   std::exp(w[17] * (kMemoryHard - 3 + w[18])),
+                                   std::exp(w[17] * (kMemoryGood - 3 + w[18])),
+                                   std::exp(w[17] * (kMemoryEasy - 3 + w[18]))};
+// Above its stability (with a margin far beyond pow's error) the growth of
+// a grade of "hard" or better is 1 for certain, and pow need not be asked:
+// most same-day reviews of a card learnt long ago are such.
+const double kShortTermFlat[] = {0, 0, std::pow(kShortTermFactor[kMemoryHard], 1 / w[19]) * 1.000001,
+                                 std::pow(kShortTermFactor[kMemoryGood], 1 / w[19]) * 1.000001,
+                                 std::pow(kShortTermFactor[kMemoryEasy], 1 / w[19]) * 1.000001};
+
 double ShortTermStability(double s, int grade) {
-  double grow = std::pow(s, -w[19]) * std::exp(w[17] * (grade - 3 + w[18]));
-  if (grade >= kMemoryHard) grow = std::max(grow, 1.0);
+  double grow = 1;
+  if (grade == kMemoryAgain || s <= kShortTermFlat[grade]) {
+    grow = std::pow(s, -w[19]) * kShortTermFactor[grade];
+    if (grade >= kMemoryHard) grow = std::max(grow, 1.0);
+  }
   return Round8(Clamp(s * grow, kMinStability, kMaxStability));
 }
 
@@ -45,6 +63,9 @@ double ForgetStability(double d, double s, double r) {
                                     kMinStability, kMaxStability));
   return Clamp(Round8(s / std::exp(w[17] * w[18])), kMinStability, after);
 }
+
+// f in R = (1 + f t / S)^-w20, so that R = 0.9 at t = S.
+const double kRecallFactor = Round8(std::exp(std::log(0.9) / -w[20]) - 1);
 
 }  // namespace
 
@@ -64,9 +85,7 @@ MemoryState MemoryNextState(const MemoryState& state, int64_t days, int grade) {
 }
 
 double MemoryRecall(double days, double stability) {
-  const double decay = -w[20];
-  const double factor = Round8(std::exp(std::log(0.9) / decay) - 1);
-  return Round8(std::pow(1 + factor * std::max(days, 0.0) / stability, decay));
+  return Round8(std::pow(1 + kRecallFactor * std::max(days, 0.0) / stability, -w[20]));
 }
 
 }  // namespace qe6
