@@ -142,17 +142,23 @@ void Remember(CardRecordT* r, const SessionStart& start, bool right) {
   r->last_review = start;
 }
 
+// Each part held keeps totals for every card of the deck: a deck larger
+// than this is read in one part, within the memory a history may take.
+constexpr size_t kMaxPartedCards = 8192;
+
 // The reviews of the sessions a stretch of the file folded after its first
 // run: not knowing the cards' memory at its start, it cannot take them into
 // the model itself, so they are taken in file order when it is joined.
-// Four bytes a review: a part holds a few megabytes of the file.
+// Two bytes a review: a part holds a few megabytes of the file.
 struct ReviewLog {
+  static_assert(kMaxPartedCards <= 1 << 15, "a card's place and its grade fit 16 bits");
+
   void Add(const SessionStart& start, const SessionAnswers& answers) {
     starts.push_back(start);
     answers.ForEach([&](size_t card, bool right) {
-      reviews.push_back(static_cast<uint32_t>(card << 1 | (right ? 1 : 0)));
+      reviews.push_back(static_cast<uint16_t>(card << 1 | (right ? 1 : 0)));
     });
-    ends.push_back(reviews.size());
+    ends.push_back(static_cast<uint32_t>(reviews.size()));
   }
 
   void TakeInto(std::vector<CardRecordT>* totals) const {
@@ -163,8 +169,8 @@ struct ReviewLog {
   }
 
   std::vector<SessionStart> starts;
-  std::vector<size_t> ends;       // of each session's reviews
-  std::vector<uint32_t> reviews;  // card << 1 | right
+  std::vector<uint32_t> ends;     // of each session's reviews
+  std::vector<uint16_t> reviews;  // place in the deck << 1 | right
 };
 
 // The answers of a run: the consecutive rows of one session.
@@ -399,10 +405,6 @@ class FoldPart : public CsvPart {
   Fold fold_;
 };
 
-// Each part held keeps totals for every card of the deck: a deck larger
-// than this is read in one part, within the memory a history may take.
-constexpr size_t kMaxPartedCards = 8192;
-
 // What every fold of one reading shares.
 struct FoldSetup {
   const CardLookup& lookup;
@@ -466,9 +468,9 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   const CardLookup lookup(deck);
   const FoldSetup setup{lookup, deck.size(), sink, starts};
   std::unordered_set<int64_t> reappeared;
-  const std::vector<uint64_t> cuts =
-      plan.cuts ? *plan.cuts
-                : deck.size() <= kMaxPartedCards ? CsvDefaultCuts(size) : std::vector<uint64_t>();
+  const std::vector<uint64_t> cuts = deck.size() > kMaxPartedCards ? std::vector<uint64_t>()
+                                     : plan.cuts                   ? *plan.cuts
+                                                                   : CsvDefaultCuts(size);
   if (cuts.empty() || !FoldInParts(fd, cuts, plan, setup, totals, &reappeared)) {
     if (sink && !cuts.empty()) sink->Restart();
     Fold fold(lookup, deck.size(), sink, starts);

@@ -63,7 +63,8 @@ class SessionSink {
 struct FoldPlan {
   // Where the parts after the first begin: each at the first line start at
   // or after its cut, in increasing order (a cut of 0 counts as 1). Unset:
-  // decided by the file's size, the deck's and the cores; empty: one part.
+  // decided by the file's size, the deck's and the cores; empty: one part,
+  // as for a deck too large to be held by every part, whatever is set.
   std::optional<std::vector<uint64_t>> cuts;
   // At most this many threads fold parts at once; 0: one per core.
   unsigned threads = 0;
