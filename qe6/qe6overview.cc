@@ -187,7 +187,8 @@ std::string DueLine(const std::vector<CardRecordT>& records, const std::vector<d
     if (known++ == 0 || falls_due < first) first = falls_due;
     if (recall[i] < kDue) ++due;
   }
-  const std::string of = " of the " + std::to_string(known) + " cards you have answered";
+  const std::string of = " of the " + std::to_string(known) +
+                         (known == 1 ? " card" : " cards") + " you have answered";
   if (due > 0) return "Due now: " + std::to_string(due) + of + ".\n";
   return "Due now: none" + of + "; the first falls due on " +
          DateText(static_cast<int64_t>(std::floor(first))) + ".\n";

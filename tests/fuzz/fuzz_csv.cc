@@ -2,16 +2,19 @@
 // same rows and the same fault as reading in large ones; passing over the
 // rows with Skip finds them at the same places, with the same fault; rows
 // that were read, written out again, read back the same; folded as an
-// answers file, the bytes give the same totals, tallies and messages read
-// in parts on several threads, in tiny blocks, as read whole.
+// answers file, the bytes give the same totals, tallies, messages and
+// memory model, to the bit, read in parts on several threads, in tiny
+// blocks, as read whole.
 
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <ios>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -52,16 +55,52 @@ class Tallies : public qe6::SessionSink {
   std::vector<std::tuple<int64_t, int64_t, int64_t, uint64_t>> tallies;
 };
 
+// A file of its own for this process, named after `what`.
+std::string ScratchFile(const char* what) {
+  std::string tmpl = std::string("/tmp/fuzz-") + what + "-XXXXXX";
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) __builtin_trap();
+  close(fd);
+  return tmpl;
+}
+
+// The starts of sessions 0 to 39, every fifth missing, a few hours apart
+// in two zones: the answers' reviews fall on one day and days apart.
+const qe6::SessionStarts& Starts() {
+  static const qe6::SessionStarts* starts = [] {
+    const std::string path = ScratchFile("sessions");
+    std::string text = "program_vers,session_id,session_lang,session_type,session_game,"
+                       "session_start,session_end\n";
+    for (int id = 0; id < 40; ++id) {
+      if (id % 5 == 4) continue;
+      char start[64];
+      snprintf(start, sizeof start, "2026-02-%02d %02d:00:00 %s", 1 + id * 7 / 24,
+               id * 7 % 24, id % 2 ? "+0900 JST" : "-0800 PST");
+      text += "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
+    }
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr || fwrite(text.data(), 1, text.size(), f) != text.size()) __builtin_trap();
+    fclose(f);
+    auto* loaded = new qe6::SessionStarts;
+    std::ostringstream err;
+    if (loaded->Load(path, err)) __builtin_trap();
+    unlink(path.c_str());
+    return loaded;
+  }();
+  return *starts;
+}
+
 // What folding `path` as an answers file comes to, as text.
 std::string Fold(const std::string& path, const qe6::Deck& deck, const qe6::FoldPlan& plan) {
   std::ostringstream err;
   Tallies sink;
-  auto [records, error] = qe6::StatisticsFoldAnswers(path, deck, err, &sink, plan);
+  auto [records, error] = qe6::StatisticsFoldAnswers(path, deck, err, &sink, plan, &Starts());
   std::ostringstream out;
   out << err.str() << (error ? error->message : "") << "\n";
   for (const qe6::CardRecordT& r : records) {
     out << r.answers << " " << r.right << " " << r.right_sum << " " << r.best << " " << r.worst
-        << "\n";
+        << std::hexfloat << " " << r.memory.difficulty << " " << r.memory.stability
+        << std::defaultfloat << " " << r.last_review.unix << "\n";
   }
   std::sort(sink.tallies.begin(), sink.tallies.end());  // they come in no set order
   for (const auto& [session, answers, right, sum] : sink.tallies)
@@ -82,13 +121,7 @@ void CheckFoldInParts(const std::string& text) {
     }
     return d;
   }();
-  static const std::string path = [] {
-    std::string tmpl = "/tmp/fuzz-answers-XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) __builtin_trap();
-    close(fd);
-    return tmpl;
-  }();
+  static const std::string path = ScratchFile("answers");
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr || fwrite(text.data(), 1, text.size(), f) != text.size()) __builtin_trap();
   fclose(f);

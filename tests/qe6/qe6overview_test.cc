@@ -149,7 +149,7 @@ TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
   ScopedZone tokyo("JST-9");
   ASSERT_FALSE(Show());
   EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
-            "Due now: none of the 1 cards you have answered; the first falls due on "
+            "Due now: none of the 1 card you have answered; the first falls due on "
             "2026-03-04.\n"
             "Needs practice:\n"
             "character set right wrong accuracy avg. right time recall \n"
