@@ -145,7 +145,8 @@ TEST(TerminalTest, APlayerPlaysTheBundledHiragana) {
 }
 
 // A miss of ツ typed as "shi" is told at once, shown in the report, and
-// found in the overview at the next start.
+// found in the overview at the next start, where the memory model has
+// taken both answers.
 TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
   TempHome home;
   home.Write(".local/share/qe6/sets/k.json",
@@ -174,6 +175,13 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
   size_t at = 0;
   ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
   pty.Type("2\r0\r");
+  // Just played, neither card is due yet; the miss has the lower recall.
+  std::smatch due = pty.WaitFor(
+      std::regex("Due now: none of the 2 cards you have answered; the first falls due on "
+                 "\\d{4}-\\d\\d-\\d\\d\\.\r\nNeeds practice:\r\n[^\n]*recall  \r\n"
+                 "ツ [^\n]*\r\nシ [^\n]*\r\n"),
+      &at);
+  ASSERT_FALSE(due.empty()) << pty.screen();
   std::smatch section = pty.WaitFor(std::regex("What you mix up:\r\n[^]*?\r\n[^]*?\r\n"), &at);
   ASSERT_FALSE(section.empty()) << pty.screen();
   EXPECT_EQ(section.str(),
