@@ -19,6 +19,11 @@ const std::string kSessions =
 const std::string kAnswers = "program_vers,session_id,character_id,set,result,duration\n";
 const std::string kMistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
 
+// A row of the sessions file, of a session that starts and ends at `start`.
+std::string SessionRow(int id, const std::string& start) {
+  return "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
+}
+
 // The text without colours, its runs of blanks made one.
 std::string Plain(const std::string& text) {
   std::string plain = std::regex_replace(text, std::regex("\033\\[[0-9;]*m"), "");
@@ -112,15 +117,12 @@ class ScopedZone {
 // record, whose answers count in the totals but are no reviews. Recall and
 // due dates are those of the reference implementation.
 TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
-  auto session = [](int id, const std::string& start) {
-    return "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
-  };
-  scratch_.Write("sessions.csv", kSessions + session(1, "2026-02-05 09:00:00 +0000 UTC") +
-                                     session(2, "2026-02-27 23:30:00 -0500 EST") +
-                                     session(3, "2026-02-28 00:30:00 +0900 JST") +
-                                     session(4, "2026-03-01 10:00:00 +0000 UTC") +
-                                     session(5, "2026-03-01 10:30:00 +0000 UTC") +
-                                     session(7, "2026-03-01 11:00:00 +0000 UTC"));
+  scratch_.Write("sessions.csv", kSessions + SessionRow(1, "2026-02-05 09:00:00 +0000 UTC") +
+                                     SessionRow(2, "2026-02-27 23:30:00 -0500 EST") +
+                                     SessionRow(3, "2026-02-28 00:30:00 +0900 JST") +
+                                     SessionRow(4, "2026-03-01 10:00:00 +0000 UTC") +
+                                     SessionRow(5, "2026-03-01 10:30:00 +0000 UTC") +
+                                     SessionRow(7, "2026-03-01 11:00:00 +0000 UTC"));
   deck_ = {Card("h", 0, "c0"), Card("h", 1, "c1"), Card("h", 2, "c2"), Card("h", 3, "c3"),
            Card("h", 4, "c4")};
   scratch_.Write("results_time_trial.csv",
@@ -186,17 +188,14 @@ TEST_F(OverviewTest, TheTenWeakest) {
 // month all the same: the first row of an id holds, a row whose start
 // cannot be read is passed over, a session not on record counts nowhere.
 TEST_F(OverviewTest, SessionsInAnyOrderKeepTheirMonths) {
-  auto session = [](int id, const std::string& start) {
-    return "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
-  };
-  scratch_.Write("sessions.csv", kSessions + session(10, "2026-01-05 10:00:00 +0000 UTC") +
-                                     session(11, "2026-01-06 10:00:00 +0000 UTC") +
-                                     session(13, "2026-03-01 10:00:00 +0000 UTC") +
-                                     session(12, "2026-02-01 10:00:00 +0000 UTC") +
-                                     session(11, "2026-12-01 10:00:00 +0000 UTC") +
-                                     session(5, "bad") +
-                                     session(5, "2026-05-01 10:00:00 +0000 UTC") +
-                                     session(12, "2026-06-01 10:00:00 +0000 UTC"));
+  scratch_.Write("sessions.csv", kSessions + SessionRow(10, "2026-01-05 10:00:00 +0000 UTC") +
+                                     SessionRow(11, "2026-01-06 10:00:00 +0000 UTC") +
+                                     SessionRow(13, "2026-03-01 10:00:00 +0000 UTC") +
+                                     SessionRow(12, "2026-02-01 10:00:00 +0000 UTC") +
+                                     SessionRow(11, "2026-12-01 10:00:00 +0000 UTC") +
+                                     SessionRow(5, "bad") +
+                                     SessionRow(5, "2026-05-01 10:00:00 +0000 UTC") +
+                                     SessionRow(12, "2026-06-01 10:00:00 +0000 UTC"));
   std::string answers = kAnswers;
   for (int id : {10, 11, 12, 13, 5, 14}) answers += "0.0.1," + std::to_string(id) + ",0,a,1,1s\n";
   scratch_.Write("results_time_trial.csv", answers);
