@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "qe6/qe6csv.h"
 #include "qe6/qe6csvparts.h"
+#include "qe6/qe6foldsessions.h"
 #include "qe6/qe6path.h"
 #include "qe6/qe6stats.h"
 #include "qe6/qe6text.h"
@@ -22,156 +21,14 @@ namespace qe6 {
 
 namespace {
 
-// The cards of a deck by set name and id, each with its place in the deck.
-// Ids are positions in a set file, so a vector indexed by id holds them;
-// decks hold few sets, so the names are searched in turn.
-class CardLookup {
- public:
-  explicit CardLookup(const Deck& deck) {
-    for (size_t i = 0; i < deck.size(); ++i) {
-      const FlashCardT& card = *deck[i];
-      auto it = std::find_if(sets_.begin(), sets_.end(),
-                             [&](const auto& s) { return s.first == card.Set; });
-      if (it == sets_.end()) it = sets_.insert(sets_.end(), {card.Set, {}});
-      if (card.Id < 0) continue;
-      auto& ids = it->second;
-      if (static_cast<size_t>(card.Id) >= ids.size()) ids.resize(card.Id + 1, kNone);
-      ids[card.Id] = i;
-    }
-  }
-  static constexpr size_t kNone = static_cast<size_t>(-1);
+using fold::AddRecord;
+using fold::CardLookup;
+using fold::HeldSessions;
+using fold::Remember;
+using fold::ReviewLog;
+using fold::SessionAnswers;
+using fold::kMaxPartedCards;
 
-  // The places in the deck of the cards of `set`, by id (kNone where the
-  // deck has no such card); null for a set the deck does not hold.
-  const std::vector<size_t>* CardsOf(std::string_view set) const {
-    for (const auto& [name, ids] : sets_) {
-      // Names of one length mostly differ at once.
-      if (name.size() == set.size() && (set.empty() || name[0] == set[0]) && name == set)
-        return &ids;
-    }
-    return nullptr;
-  }
-
- private:
-  std::vector<std::pair<std::string, std::vector<size_t>>> sets_;
-};
-
-// Adds a right answer to a card's record (its average is worked out once
-// the fold is done).
-void AddRight(CardRecordT* r, Duration d) {
-  if (r->right == 0) r->best = r->worst = d;
-  ++r->right;
-  if (r->worst < d) r->worst = d;
-  if (d < r->best) r->best = d;
-  r->right_sum += static_cast<uint64_t>(d);
-}
-
-// Adds the record of other answers of the same card: sums, counts and
-// extremes do not depend on the order the answers are taken in.
-void AddRecord(CardRecordT* r, const CardRecordT& o) {
-  if (o.right > 0 && (r->right == 0 || o.best < r->best)) r->best = o.best;
-  if (o.right > 0 && (r->right == 0 || r->worst < o.worst)) r->worst = o.worst;
-  r->right_sum += o.right_sum;
-  r->right += o.right;
-  r->answers += o.answers;
-}
-
-// The latest answer of one session to each card, by place in the deck.
-class SessionAnswers {
- public:
-  explicit SessionAnswers(size_t cards) : answers_(cards) {}
-
-  void Set(size_t card, bool right, Duration duration) {
-    Answer& a = answers_[card];
-    if (!a.present) touched_.push_back(card);
-    a = {true, right, duration};
-  }
-
-  // Takes the answers of `later`, which come after this one's in the file.
-  void Overlay(const SessionAnswers& later) {
-    for (size_t card : later.touched_) {
-      const Answer& a = later.answers_[card];
-      Set(card, a.right, a.duration);
-    }
-  }
-
-  bool empty() const { return touched_.empty(); }
-
-  // Calls f(card, right) for each answer, in no particular order.
-  template <typename F>
-  void ForEach(F f) const {
-    for (size_t card : touched_) f(card, answers_[card].right);
-  }
-
-  // Adds the answers of `session` to `totals` (and its tally to `sink`)
-  // and forgets them all.
-  void FoldInto(int64_t session, std::vector<CardRecordT>* totals, SessionSink* sink) {
-    SessionTallyT tally;
-    for (size_t card : touched_) {
-      Answer& a = answers_[card];
-      ++(*totals)[card].answers;
-      ++tally.answers;
-      if (a.right) {
-        ++tally.right;
-        tally.right_sum += static_cast<uint64_t>(a.duration);
-        AddRight(&(*totals)[card], a.duration);
-      }
-      a = Answer();
-    }
-    if (sink && tally.answers > 0) sink->Session(session, tally);
-    touched_.clear();
-  }
-
- private:
-  struct Answer {
-    bool present = false;
-    bool right = false;
-    Duration duration = 0;
-  };
-  std::vector<Answer> answers_;
-  std::vector<size_t> touched_;
-};
-
-// Sessions held whole, a later answer replacing an earlier, by id.
-using HeldSessions = std::map<int64_t, SessionAnswers>;
-
-// Takes one review into a card's memory model.
-void Remember(CardRecordT* r, const SessionStart& start, bool right) {
-  r->memory = MemoryNextState(r->memory, start.day - r->last_review.day,
-                              right ? kMemoryGood : kMemoryAgain);
-  r->last_review = start;
-}
-
-// Each part held keeps totals for every card of the deck: a deck larger
-// than this is read in one part, within the memory a history may take.
-constexpr size_t kMaxPartedCards = 8192;
-
-// The reviews of the sessions a stretch of the file folded after its first
-// run: not knowing the cards' memory at its start, it cannot take them into
-// the model itself, so they are taken in file order when it is joined.
-// Two bytes a review: a part holds a few megabytes of the file.
-struct ReviewLog {
-  static_assert(kMaxPartedCards <= 1 << 15, "a card's place and its grade fit 16 bits");
-
-  void Add(const SessionStart& start, const SessionAnswers& answers) {
-    starts.push_back(start);
-    answers.ForEach([&](size_t card, bool right) {
-      reviews.push_back(static_cast<uint16_t>(card << 1 | (right ? 1 : 0)));
-    });
-    ends.push_back(static_cast<uint32_t>(reviews.size()));
-  }
-
-  void TakeInto(std::vector<CardRecordT>* totals) const {
-    size_t i = 0;
-    for (size_t s = 0; s < starts.size(); ++s) {
-      for (; i < ends[s]; ++i) Remember(&(*totals)[reviews[i] >> 1], starts[s], reviews[i] & 1);
-    }
-  }
-
-  std::vector<SessionStart> starts;
-  std::vector<uint32_t> ends;     // of each session's reviews
-  std::vector<uint16_t> reviews;  // place in the deck << 1 | right
-};
 
 // The answers of a run: the consecutive rows of one session.
 struct Run {
@@ -194,6 +51,16 @@ struct Runs {
   int64_t min_later = std::numeric_limits<int64_t>::max();  // of runs after the first
 };
 
+// What every fold of one reading shares: the deck's cards, where the
+// sessions' tallies go, and the sessions' starts for the memory model
+// (none: no model).
+struct FoldSetup {
+  const CardLookup* lookup;
+  size_t cards;
+  SessionSink* sink;
+  const SessionStarts* starts;
+};
+
 // The fold of the answer rows of one stretch of the answers file, taken in
 // file order. The answers of one game are appended together, and each game
 // has a larger id than those before, so a session's rows form one run and
@@ -204,9 +71,9 @@ struct Runs {
 // reappeared() for the readings that Gather() and Place() make.
 class Fold {
  public:
-  Fold(const CardLookup& lookup, size_t cards, SessionSink* sink, const SessionStarts* starts)
-      : lookup_(&lookup), cards_(cards), sink_(sink), starts_(starts), totals_(cards),
-        runs_(cards) {}
+  explicit Fold(const FoldSetup& setup)
+      : lookup_(setup.lookup), cards_(setup.cards), sink_(setup.sink), starts_(setup.starts),
+        totals_(setup.cards), runs_(setup.cards) {}
 
   // For a stretch that follows another: its first run is kept apart, and
   // the reviews of the runs after it are logged for the join.
@@ -387,9 +254,8 @@ class LockedSink : public SessionSink {
 // The fold of one part of the answers file.
 class FoldPart : public CsvPart {
  public:
-  FoldPart(bool first, uint64_t cut, uint64_t stop, const CardLookup& lookup, size_t cards,
-           SessionSink* sink, const SessionStarts* starts)
-      : CsvPart(first, cut, stop, false), fold_(lookup, cards, sink, starts) {
+  FoldPart(bool first, uint64_t cut, uint64_t stop, const FoldSetup& setup)
+      : CsvPart(first, cut, stop, false), fold_(setup) {
     if (!first) fold_.FollowOn();
   }
 
@@ -405,14 +271,6 @@ class FoldPart : public CsvPart {
   Fold fold_;
 };
 
-// What every fold of one reading shares.
-struct FoldSetup {
-  const CardLookup& lookup;
-  size_t cards;
-  SessionSink* sink;
-  const SessionStarts* starts;
-};
-
 // The totals of the parts of the answers file cut at `cuts`, folded at once
 // and joined, in `*totals`, with the sessions met again; false when they
 // cannot be joined exactly.
@@ -421,12 +279,12 @@ bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan
                  std::unordered_set<int64_t>* reappeared) {
   std::optional<LockedSink> locked;
   if (setup.sink) locked.emplace(setup.sink);
-  SessionSink* shared = setup.sink ? &*locked : nullptr;
+  FoldSetup shared = setup;
+  shared.sink = setup.sink ? &*locked : nullptr;
   std::unique_ptr<CsvPart> whole = CsvReadInParts(
       fd, cuts, plan.block, plan.threads ? plan.threads : CsvDefaultThreads(),
       [&](bool first, uint64_t cut, uint64_t stop) {
-        return std::make_unique<FoldPart>(first, cut, stop, setup.lookup, setup.cards, shared,
-                                          setup.starts);
+        return std::make_unique<FoldPart>(first, cut, stop, shared);
       });
   if (!whole) return false;
   Fold& fold = static_cast<FoldPart&>(*whole).fold();
@@ -466,14 +324,14 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
-  const FoldSetup setup{lookup, deck.size(), sink, starts};
+  const FoldSetup setup{&lookup, deck.size(), sink, starts};
   std::unordered_set<int64_t> reappeared;
   const std::vector<uint64_t> cuts = deck.size() > kMaxPartedCards ? std::vector<uint64_t>()
                                      : plan.cuts                   ? *plan.cuts
                                                                    : CsvDefaultCuts(size);
   if (cuts.empty() || !FoldInParts(fd, cuts, plan, setup, totals, &reappeared)) {
     if (sink && !cuts.empty()) sink->Restart();
-    Fold fold(lookup, deck.size(), sink, starts);
+    Fold fold(setup);
     if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
     reappeared = fold.reappeared();
     *totals = fold.Finish();
@@ -484,11 +342,11 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   // sessions' answers, every later answer replacing an earlier; the other
   // folds the file again with each of them in its place by id, so that
   // every card's reviews are taken in session order.
-  Fold gather(lookup, deck.size(), nullptr, nullptr);
+  Fold gather({&lookup, deck.size(), nullptr, nullptr});
   gather.Gather(&reappeared);
   if (MaybeError e = ReadWhole(fd, path, plan.block, &gather, err)) return e;
   if (sink) sink->Restart();
-  Fold fold(lookup, deck.size(), sink, starts);
+  Fold fold(setup);
   fold.Place(&reappeared, gather.TakeHeld());
   if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
   *totals = fold.Finish();
