@@ -66,20 +66,14 @@ std::string Wrong(const std::string& text) {
   return RESULT_FORMAT.at(false) + text + COLOURS.at("CLEAR");
 }
 
-// The date `day` days after 1970-01-01.
-void DateOfDay(int64_t day, int64_t* year, int* month, int* day_of_month) {
-  DateTime t;
-  t.Unix = day * 86400;
-  t.Offset = 0;
-  LocalDate(t, year, month, day_of_month);
-}
-
 // A month as a count of months since year 0, from a date as days since
 // 1970-01-01.
 int64_t MonthOfDay(int64_t day) {
+  DateTime t;
+  t.Unix = day * 86400;
   int64_t year;
   int month, day_of_month;
-  DateOfDay(day, &year, &month, &day_of_month);
+  LocalDate(t, &year, &month, &day_of_month);
   return year * 12 + month - 1;
 }
 
