@@ -125,7 +125,7 @@ TEST(WeightWorstTest, ALongUnseenCardComesBeforeOneAnsweredToday) {
 
 // The weights: 1 - R(t + 1 day) in millionths, t the days since the last
 // review (never below 0), at least 0.05; 1 for a card with no review. The
-// figures are the reference implementation's recall.
+// figures are the reference implementation's (tools/fsrs_examples.mjs).
 TEST(WeightWorstTest, TheWeights) {
   const qe6::DateTime now = qe6::ParseDateTime("2026-03-01 12:00:00 +0000 UTC").value;
   auto reviewed = [&](double stability, double days_ago) {

@@ -59,7 +59,8 @@ class OverviewTest : public ::testing::Test {
 
 TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
   // Session 1 is still January where it was played, session 2 already
-  // February, though both fall on the other side in UTC.
+  // February, though both fall on the other side in UTC. The recall is the
+  // reference implementation's (tools/fsrs_examples.mjs).
   scratch_.Write("sessions.csv",
                  kSessions +
                      "0.0.1,1,0,0,0,2026-01-31 23:30:00 -0500 EST,2026-01-31 23:31:00 -0500 EST\n"
@@ -115,7 +116,8 @@ class ScopedZone {
 // weeks, two sessions across midnight in two zones (the second a day later
 // where each was played, though earlier in UTC), and a session not on
 // record, whose answers count in the totals but are no reviews. Recall and
-// due dates are those of the reference implementation.
+// due dates are those of the reference implementation, as printed by
+// tools/fsrs_examples.mjs.
 TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
   scratch_.Write("sessions.csv", kSessions + SessionRow(1, "2026-02-05 09:00:00 +0000 UTC") +
                                      SessionRow(2, "2026-02-27 23:30:00 -0500 EST") +
