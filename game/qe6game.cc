@@ -191,7 +191,8 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
   if (!state.Settings.WeightWorst) return deck;
   std::ostringstream messages;  // the passes' own lines would say too much
   qe6::SessionStarts starts;
-  if (qe6::MaybeError e = starts.Load(qe6::PathJoin({state.DataDir, qe6::kSessionsFile}), messages)) {
+  const std::string sessions = qe6::PathJoin({state.DataDir, qe6::kSessionsFile});
+  if (qe6::MaybeError e = starts.Load(sessions, messages)) {
     *world.err << "Couldn't read your sessions for weight-worst (" << qe6::Printable(e->message)
                << "): every card comes once.\n";
     return deck;

@@ -190,7 +190,8 @@ class Fold {
         if (log_) {
           log_->Add(*start, *answers);
         } else {
-          answers->ForEach([&](size_t card, bool right) { Remember(&totals_[card], *start, right); });
+          answers->ForEach(
+              [&](size_t card, bool right) { Remember(&totals_[card], *start, right); });
         }
       }
     }

@@ -36,9 +36,9 @@ const double kShortTermFactor[] = {0, std::exp(w[17] * (kMemoryAgain - 3 + w[18]
 // Above its stability (with a margin far beyond pow's error) the growth of
 // a grade of "hard" or better is 1 for certain, and pow need not be asked:
 // most same-day reviews of a card learnt long ago are such.
-const double kShortTermFlat[] = {0, 0, std::pow(kShortTermFactor[kMemoryHard], 1 / w[19]) * 1.000001,
-                                 std::pow(kShortTermFactor[kMemoryGood], 1 / w[19]) * 1.000001,
-                                 std::pow(kShortTermFactor[kMemoryEasy], 1 / w[19]) * 1.000001};
+double FlatAbove(int grade) { return std::pow(kShortTermFactor[grade], 1 / w[19]) * 1.000001; }
+const double kShortTermFlat[] = {0, 0, FlatAbove(kMemoryHard), FlatAbove(kMemoryGood),
+                                 FlatAbove(kMemoryEasy)};
 
 double ShortTermStability(double s, int grade) {
   double grow = 1;
