@@ -114,7 +114,6 @@ void Program::ShowSettings() {
   restore_option_marks(*menu_handler, state.Settings);
 }
 
-
 Exit Program::MainLoop() {
   int64_t next_menu = MENU_ID_MAIN;
   for (;;) {
@@ -142,7 +141,7 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     return ViewSetStatistics(callback_event);
   }
   if (is_option_id(callback_event)) {
-    option_toggle(callback_event, *menu_handler, state, LockWaitOf(world), *world.err);
+    option_toggle(callback_event, state, LockWaitOf(world), *world.err);
     ShowSettings();
     return std::nullopt;
   }

@@ -268,16 +268,13 @@ const Option* OptionOf(int64_t id) {
 
 bool is_option_id(int64_t id) { return OptionOf(id) != nullptr; }
 
-void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state, const qe6::LockWait& wait,
+void option_toggle(int64_t id, qe6::ApplicationStateT& state, const qe6::LockWait& wait,
                    std::ostream& err) {
   const Option* option = OptionOf(id);
   if (option == nullptr) return;
-  // The new value is the opposite of what this window shows, whatever
-  // another window saved meanwhile.
-  const auto& entries = *handler.MenuRegister;
-  auto it = entries.find(id);
-  const bool on = !(it != entries.end() && it->second->Marked);
+  // The new value is the opposite of what this window shows (its marks are
+  // its settings), whatever another window saved meanwhile.
+  const bool on = !option->on(state.Settings);
   (void)settings_change(
       state, [&](qe6::ApplicationSettingsT& s) { option->set(s, on); }, wait, err);
 }

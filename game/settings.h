@@ -58,11 +58,11 @@ void settings_switch_families(const std::vector<std::string>& families, bool on,
                               std::vector<std::string>& off);
 
 // The option entries: whether `id` is one, and its action (set the setting
-// to the opposite of the mark and save it with settings_change; the marks
-// are the caller's to restore from the merged settings).
+// to the opposite of what this window's settings, and so its mark, say and
+// save it with settings_change; the marks are the caller's to restore from
+// the merged settings).
 bool is_option_id(int64_t id);
-void option_toggle(int64_t id, orrel::OptionMenuHandler& handler,
-                   qe6::ApplicationStateT& state, const qe6::LockWait& wait,
+void option_toggle(int64_t id, qe6::ApplicationStateT& state, const qe6::LockWait& wait,
                    std::ostream& err);
 
 // Marks the four option entries from the settings.

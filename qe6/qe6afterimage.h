@@ -14,12 +14,11 @@ namespace qe6 {
 // A count of milliseconds as a Duration, held at the limits of its range.
 Duration MillisecondsDuration(int64_t ms);
 
-// A game's record keeps how far its flash time moved from where every game
-// starts, `start_ms`, which the game knows.
-
 // The report of a played game: the score, the completion time, the flash
 // time at its start and at its end, and one line per card of `asked`, in
-// that order, in the colour of its verdict.
+// that order, in the colour of its verdict. A game's record keeps how far
+// its flash time moved from where every game starts, `start_ms`, which the
+// game knows.
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
                                const Deck& asked, int64_t start_ms, std::ostream& out);
 

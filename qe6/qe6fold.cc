@@ -29,7 +29,6 @@ using fold::ReviewLog;
 using fold::SessionAnswers;
 using fold::kMaxPartedCards;
 
-
 // The answers of a run: the consecutive rows of one session.
 struct Run {
   explicit Run(size_t cards) : answers(cards) {}

@@ -159,15 +159,6 @@ TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
 // A card is due for review once its recall falls below this.
 constexpr double kDue = 0.9;
 
-std::string DateText(int64_t unix) {
-  int64_t year;
-  int month, day;
-  LocalDate(LocalDateTime(unix, 0), &year, &month, &day);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
-  return text;
-}
-
 // The line above "Needs practice": how many of the cards the model knows
 // (`recall` not negative) are due now, or else when the first falls due:
 // S days after its last review, where its recall reaches 90%.
@@ -185,7 +176,7 @@ std::string DueLine(const std::vector<CardRecordT>& records, const std::vector<d
                          (known == 1 ? " card" : " cards") + " you have answered";
   if (due > 0) return "Due now: " + std::to_string(due) + of + ".\n";
   return "Due now: none" + of + "; the first falls due on " +
-         DateText(static_cast<int64_t>(std::floor(first))) + ".\n";
+         DateText(LocalDateTime(static_cast<int64_t>(std::floor(first)), 0)) + ".\n";
 }
 
 // The recall in whole percent, rounded down: a due card never shows 90%.
@@ -208,7 +199,7 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
   const MaybeError unread =
       starts.Load(PathJoin({state.DataDir, kSessionsFile}), session_messages);
   SessionMonths months(starts);
-  auto folded = StatisticsCardRecords(state, deck, err, &months, &starts);
+  auto folded = StatisticsCardRecords(state, deck, err, &months, unread ? nullptr : &starts);
   if (folded.error) return folded.error;  // the future waits for the count as it goes
   auto confusions = counting.get();
   err << confusion_messages.str();

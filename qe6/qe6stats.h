@@ -174,8 +174,8 @@ std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game)
 bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id);
 
 // The largest session id in the last rows of the statistics file `path`
-// (the session id is the second field of every one)
-// (rows whose id cannot be read are passed over), or -1.
+// (the second field of every one; rows whose id cannot be read are passed
+// over), or -1.
 int64_t StatisticsNewestSessionId(const std::string& path);
 
 // The step of a save that failed.
@@ -207,8 +207,8 @@ struct SaveFailure {
 // At start-up, under the lock of the statistics files: finishes what a save
 // or an append that was cut short left behind (see StatisticsRepair) and
 // removes the temporary files of writes killed before `started` (seconds
-// since 1970; a minute before it), then says on `err` what would make every save fail (a lock,
-// a journal or a directory that cannot be written). The lock is waited for
+// since 1970; a minute before it), then says on `err` what would make every
+// save fail (a lock, a journal or a directory that cannot be written). The lock is waited for
 // as `wait` says (the wait is said on `err`); the error is that the wait
 // was given up.
 [[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,

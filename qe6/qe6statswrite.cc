@@ -125,7 +125,8 @@ namespace {
 
 std::vector<RepairFile> RepairFiles() {
   std::vector<RepairFile> files;
-  for (const StatisticsFile& file : ENSURE_FILES) files.push_back({file.name, StatisticsHeaderText(file)});
+  for (const StatisticsFile& file : ENSURE_FILES)
+    files.push_back({file.name, StatisticsHeaderText(file)});
   return files;
 }
 

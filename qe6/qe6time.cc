@@ -102,14 +102,7 @@ namespace {
 std::string DateTimeMinutes(const DateTime& t, int64_t* seconds) {
   const int64_t local = t.Unix + t.Offset;
   const int64_t secs = local - FloorDiv(local, 86400) * 86400;
-  int64_t year;
-  int month, day;
-  LocalDate(t, &year, &month, &day);
-  std::string s = Pad(year, 4);
-  s += '-';
-  s += Pad(month, 2);
-  s += '-';
-  s += Pad(day, 2);
+  std::string s = DateText(t);
   s += ' ';
   s += Pad(secs / 3600, 2);
   s += ':';
@@ -119,6 +112,13 @@ std::string DateTimeMinutes(const DateTime& t, int64_t* seconds) {
 }
 
 }  // namespace
+
+std::string DateText(const DateTime& t) {
+  int64_t year;
+  int month, day;
+  LocalDate(t, &year, &month, &day);
+  return Pad(year, 4) + '-' + Pad(month, 2) + '-' + Pad(day, 2);
+}
 
 std::string ShortDateTimeText(const DateTime& t) {
   int64_t seconds;

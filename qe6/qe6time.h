@@ -47,6 +47,8 @@ std::string DateTimeText(const DateTime& t);
 // The date and time of `t` to the minute in its own zone, for people:
 // 2026-03-01 18:07.
 std::string ShortDateTimeText(const DateTime& t);
+// The date of `t` in its own zone, for people: 2026-03-01.
+std::string DateText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.
 Result<DateTime> ParseDateTime(std::string_view text);
