@@ -6,6 +6,7 @@
 
 #include "game/exit_codes.h"
 #include "qe6/qe6path.h"
+#include "qe6/qe6text.h"
 
 namespace qe6game {
 
@@ -82,10 +83,10 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     return EXIT_ERR_INSTALL_SETS;
   }
   const fs::path target = qe6::PathJoin({*data_dir, "sets"});
-  fs::create_directories(target, ec);
-  if (ec) {
-    err << "qe6: cannot install the sets: cannot make " << target.string() << ": "
-        << ec.message() << "\n";
+  qe6::MaybeError unusable = qe6::MakeDirectories(*data_dir, 0755);
+  if (!unusable) unusable = qe6::MakeDirectories(target.string(), 0755);
+  if (unusable) {
+    err << "qe6: cannot install the sets: " << qe6::Printable(unusable->message) << "\n";
     return EXIT_ERR_INSTALL_SETS;
   }
   int drawings = 0, kept = 0;

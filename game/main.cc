@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
     return static_cast<int>(size.ws_row);
   };
+  if (isatty(STDIN_FILENO)) world.discard_typed_ahead = [] { tcflush(STDIN_FILENO, TCIFLUSH); };
   qe6game::Program program(world);
   const int status = program.Run();
   std::cout.flush();

@@ -17,13 +17,6 @@ using qe6::RESULT_FORMAT;
 
 void clear_screen(std::ostream& out) { out << "\033[H\033[2J"; }
 
-std::string answer_pattern(const qe6::FlashCardT& card) {
-  std::string pattern = "^(";
-  for (const std::string& romaji : card.Valid) pattern += romaji + "|";
-  if (pattern.back() == '|') pattern.pop_back();
-  return pattern + ")+$";
-}
-
 namespace {
 
 // A uniform shuffle in place (Fisher-Yates).
@@ -33,13 +26,14 @@ void shuffle_deck(qe6::Deck& deck, Random& random) {
 
 // Writes before + k + " seconds...\r" for k = 5 down to 1, a second apart;
 // the last one says "second", with a blank where the "." of the longer line
-// before it stood.
+// before it stood. What was typed meanwhile is dropped at its end.
 void count_down(const char* before, const World& world) {
   for (int k = 5; k >= 1; --k) {
     *world.out << before << k << (k == 1 ? " second... \r" : " seconds...\r");
     world.out->flush();  // the line must show before we sleep
     world.sleeper->Sleep(qe6::kSecond);
   }
+  world.DiscardTypedAhead();
 }
 
 // The screen before the first card: the counters at zero and the countdown,
@@ -114,7 +108,7 @@ std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card
       if (it != store->end()) art = it->second;
     }
     std::string text = "\n";
-    text += qe6::Printable(art);
+    text += qe6::PrintableLines(art);
     return text += "\n";
   }
   return character;
@@ -129,7 +123,7 @@ AnswerPrompt::AnswerPrompt(orrel::Terminal* terminal)
 
 std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
                                    const World& world) {
-  answer.prompt.RegexMatch = answer_pattern(card);
+  answer.prompt.RegexMatch = qe6::AnswerPattern(card);
   auto [input, err] = answer.handler->ExecuteMenu(0, qe6::PS1);
   if (err && err->Code == orrel::END_OF_INPUT) return std::nullopt;
   if (last && world.signals) world.signals->Hold();

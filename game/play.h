@@ -19,10 +19,6 @@ namespace qe6game {
 // Cursor to the top-left corner, then erase the display: 7 bytes.
 void clear_screen(std::ostream& out);
 
-// The answer pattern of a card: its romaji, unescaped, as one repeatable
-// group anchored at both ends: ^(shi|si)+$.
-std::string answer_pattern(const qe6::FlashCardT& card);
-
 // Begins a game of `deck`: shuffles it when asked (uniformly), shows the
 // counters at zero and a countdown, a second a line, then a cleared screen,
 // and notes the session's start. Gives the deck's size.

@@ -64,12 +64,12 @@ Exit Program::StartUp() {
     return EXIT_ERR_HOME_DIR;
   }
   state.DataDir = *data_dir;
-  // Only the last level is made; when it exists already, or cannot be made,
-  // the statistics files that follow tell.
-  (void)mkdir(state.DataDir.c_str(), 0755);
-
-  if (qe6::StatisticsEnsureNeededFiles(state)) {
-    *world.err << "Couldn't make the required statistics files. Exiting...\n";
+  // A fresh account may have no ~/.local/share yet.
+  qe6::MaybeError unusable = qe6::MakeDirectories(state.DataDir, 0755);
+  if (!unusable) unusable = qe6::StatisticsEnsureNeededFiles(state);
+  if (unusable) {
+    *world.err << "qe6: " << qe6::Printable(unusable->message) << "\n"
+               << "Couldn't make the required statistics files. Exiting...\n";
     return EXIT_ERR_MAKE_STATS_FILES;
   }
   // The sets are reported in their place below, but known now: a start that
@@ -105,12 +105,12 @@ Exit Program::StartUp() {
   last_session_id = print_last_session_summary(state, *world.out);
   if (last_session_id != -1 && streak.result.any)
     *world.out << qe6::DayStreakText(streak.result) << "\n";
-  ShowSettings();
+  ShowSettings(/*start=*/true);
   return std::nullopt;
 }
 
-void Program::ShowSettings() {
-  restore_set_marks(menus, *menu_handler, state.Settings);
+void Program::ShowSettings(bool start) {
+  restore_set_marks(menus, *menu_handler, state.Settings, /*keep_shared=*/!start);
   restore_option_marks(*menu_handler, state.Settings);
 }
 
@@ -208,6 +208,11 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
 }
 
 Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
+  if (qe6::MaybeError blocker = qe6::StatisticsGameBlocker(state)) {
+    *world.err << "qe6: this game could not be saved, so it does not start: "
+               << qe6::Printable(blocker->message) << "\n";
+    return {.saved = false, .status = std::nullopt, .missed = {}};
+  }
   bool drawn = false;
   std::optional<qe6::Deck> deck = retry ? std::optional(*retry) : GameDeck(&drawn);
   if (!deck) return {.saved = false, .status = std::nullopt, .missed = {}};

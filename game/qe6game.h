@@ -74,8 +74,9 @@ class Program {
   // The input has ended: the status to end with.
   int EndOfInput();
   // Marks the sets and the options as the settings are: at the start, and
-  // after every change, which may bring in another window's changes.
-  void ShowSettings();
+  // after every change, which may bring in another window's changes (a set
+  // whose name another set shares keeps this window's switch then).
+  void ShowSettings(bool start = false);
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
   // The deck of one game: the enabled sets' cards without the families

@@ -63,18 +63,23 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuT
 }
 
 void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
-                       const qe6::ApplicationSettingsT& settings) {
+                       const qe6::ApplicationSettingsT& settings, bool keep_shared) {
   // The list may be long, the sets few: the list is read once, and each
   // name looked up among the sets.
   std::unordered_multimap<std::string_view, qe6::SetMetadata*> sets;
+  for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) sets.emplace(set->Name, set);
+  auto follows = [&](const qe6::SetMetadata* set) {
+    return !keep_shared || sets.count(set->Name) == 1;
+  };
   for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS) {
-    set->Enabled = false;
-    sets.emplace(set->Name, set);
+    if (follows(set)) set->Enabled = false;
   }
   if (settings.EnabledSets) {
     for (const std::string& name : *settings.EnabledSets) {
       auto [first, last] = sets.equal_range(name);
-      for (auto it = first; it != last; ++it) it->second->Enabled = true;
+      for (auto it = first; it != last; ++it) {
+        if (follows(it->second)) it->second->Enabled = true;
+      }
     }
   }
   for (const auto& [id, set] : menus.PRACTICE_SET_CALLBACKS)
@@ -83,10 +88,11 @@ void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
 
 void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state,
                 const qe6::LockWait& wait, std::ostream& err) {
-  const qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
+  qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
   // Switched to the opposite of what this window shows; another window's
   // choices for other sets stay.
   const bool on = !set->Enabled;
+  set->Enabled = on;
   (void)settings_change(
       state, [&](qe6::ApplicationSettingsT& s) { settings_mod_set(set->Name, on, s); }, wait,
       err);

@@ -29,13 +29,16 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
                      std::ostream& err);
 
 // Switches on, and marks, every set whose name the settings list, and
-// switches off and unmarks every other.
+// switches off and unmarks every other. With `keep_shared`, as after a
+// change in this window, a set whose name another set shares keeps its
+// own switch: the settings cannot tell the two apart, and a toggle flips
+// its own entry only.
 void restore_set_marks(const MenuTree& menus, orrel::OptionMenuHandler& handler,
-                       const qe6::ApplicationSettingsT& settings);
+                       const qe6::ApplicationSettingsT& settings, bool keep_shared = false);
 
 // The enable entry `id` was chosen: switches the set to the opposite of
-// what this window shows in the settings file (settings_change). The marks
-// are the caller's to restore from the merged settings.
+// what this window shows, and so in the settings file (settings_change).
+// The marks are the caller's to restore from the merged settings.
 void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state,
                 const qe6::LockWait& wait, std::ostream& err);
 

@@ -91,6 +91,14 @@ struct World {
   std::function<int()> terminal_rows;
 
   int TerminalRows() const { return terminal_rows ? terminal_rows() : 0; }
+  // Drops what was typed and not yet read: on a terminal, lines typed
+  // during a pause must not answer the card that follows it. None (a pipe,
+  // a test): the input is read as it comes.
+  std::function<void()> discard_typed_ahead;
+
+  void DiscardTypedAhead() const {
+    if (discard_typed_ahead) discard_typed_ahead();
+  }
   std::optional<std::string> home;  // HOME; absent when unset
   std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
 };

@@ -8,38 +8,69 @@
 
 namespace qe6 {
 
+std::string AnswerPattern(const FlashCardT& card) {
+  std::string pattern = "^(";
+  for (const std::string& romaji : card.Valid) pattern += romaji + "|";
+  if (pattern.back() == '|') pattern.pop_back();
+  return pattern + ")+$";
+}
+
+namespace {
+
+// The options the game's prompt reads its patterns with: a bad pattern
+// accepts nothing and prints nothing.
+re2::RE2::Options PatternOptions() { return re2::RE2::Options(re2::RE2::Quiet); }
+
+}  // namespace
+
 RomajiIndex::RomajiIndex(Deck cards) : cards_(std::move(cards)) {
+  auto set = std::make_shared<re2::RE2::Set>(PatternOptions(), re2::RE2::UNANCHORED);
   for (const CardRef& card : cards_) {
-    for (const std::string& romaji : card->Valid) {
-      std::vector<const FlashCardT*>& list = by_romaji_[romaji];
-      // A card that lists one romaji twice is one card.
-      if (list.empty() || list.back() != card.get()) list.push_back(card.get());
-    }
+    // A set holds only patterns that compile: with one that does not, the
+    // cards are asked one by one, and that card accepts nothing, as in the
+    // game.
+    if (set->Add(AnswerPattern(*card), nullptr) < 0) return;
   }
+  if (set->Compile()) patterns_ = std::move(set);
 }
 
-std::vector<std::string> RomajiIndex::CharactersOf(std::string_view typed,
-                                                   const FlashCardT* except) const {
-  std::vector<std::string> characters;
-  auto it = by_romaji_.find(std::string(typed));
-  if (it == by_romaji_.end()) return characters;
-  for (const FlashCardT* card : it->second) {
-    if (card != except) characters.push_back(card->Character);
+std::vector<const FlashCardT*> RomajiIndex::CardsAccepting(std::string_view typed,
+                                                           const FlashCardT* except) const {
+  std::vector<const FlashCardT*> cards;
+  auto keep = [&](const FlashCardT* card) {
+    if (except == nullptr || card->Set != except->Set || card->Id != except->Id)
+      cards.push_back(card);
+  };
+  std::vector<int> matched;
+  re2::RE2::Set::ErrorInfo error{};
+  if (patterns_ && (patterns_->Match(typed, &matched, &error) ||
+                    error.kind == re2::RE2::Set::kNoError)) {
+    std::sort(matched.begin(), matched.end());
+    for (int i : matched) keep(cards_[static_cast<size_t>(i)].get());
+    return cards;
   }
-  return characters;
+  // One pattern at a time: a set of every card that cannot be built, or runs
+  // out of memory for a match.
+  for (const CardRef& card : cards_) {
+    const re2::RE2 pattern(AnswerPattern(*card), PatternOptions());
+    if (pattern.ok() && re2::RE2::PartialMatch(typed, pattern)) keep(card.get());
+  }
+  return cards;
 }
 
-std::string RomajiIndex::CharactersText(std::string_view typed,
-                                        const FlashCardT* except) const {
+std::string RomajiIndex::CharactersText(std::string_view typed, const FlashCardT* except,
+                                        size_t most) const {
+  const std::vector<const FlashCardT*> cards = CardsAccepting(typed, except);
   std::string text;
-  for (const std::string& character : CharactersOf(typed, except))
-    text += (text.empty() ? "" : ", ") + Printable(character);
+  for (size_t i = 0; i < cards.size() && i < most; ++i)
+    text += (text.empty() ? "" : ", ") + Printable(cards[i]->Character);
+  if (cards.size() > most) text += " and " + std::to_string(cards.size() - most) + " more";
   return text;
 }
 
 std::string MissLine(const std::string& typed, const FlashCardT& card,
                      const RomajiIndex& index) {
-  const std::string others = index.CharactersText(typed, &card);
+  const std::string others = index.CharactersText(typed, &card, kMissLineCharacters);
   return "You typed \"" + Printable(typed) + "\"" + (others.empty() ? "" : ", which is " + others) +
          ".";
 }

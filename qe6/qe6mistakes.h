@@ -5,7 +5,10 @@
 #ifndef QE6_QE6MISTAKES_H_
 #define QE6_QE6MISTAKES_H_
 
+#include <re2/set.h>
+
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,23 +20,38 @@
 
 namespace qe6 {
 
-// The cards of the discovered sets by each of their accepted romaji.
+// The pattern a game checks an answer to `card` with: its romaji, as
+// written (they are regular expressions), as one repeatable group anchored
+// at both ends: ^(shi|si)+$. A line is right when the pattern finds a match
+// in it.
+std::string AnswerPattern(const FlashCardT& card);
+
+// The cards of the discovered sets, asked which of them a game would accept
+// a typed line for: the same patterns and the same matcher as the game.
 class RomajiIndex {
  public:
   RomajiIndex() = default;
   // `cards` in set and card order, which the lookups keep.
   explicit RomajiIndex(Deck cards);
 
-  // The characters of the cards other than `except` that accept `typed`.
-  std::vector<std::string> CharactersOf(std::string_view typed,
-                                        const FlashCardT* except = nullptr) const;
-  // The same as a text to show: "し, シ", or "" for none.
-  std::string CharactersText(std::string_view typed, const FlashCardT* except = nullptr) const;
+  // The cards other than `except` (by set and id: a card loaded twice is
+  // one card) whose game accepts `typed`.
+  std::vector<const FlashCardT*> CardsAccepting(std::string_view typed,
+                                                const FlashCardT* except = nullptr) const;
+  // Their characters as a text to show: "し, シ", or "" for none. Past
+  // `most` of them, the rest are counted: "あ, い and 3 more".
+  std::string CharactersText(std::string_view typed, const FlashCardT* except = nullptr,
+                             size_t most = SIZE_MAX) const;
 
  private:
   Deck cards_;
-  std::unordered_map<std::string, std::vector<const FlashCardT*>> by_romaji_;
+  // Every card's pattern at once; none when it could not be built, and
+  // the patterns are then tried one by one.
+  std::shared_ptr<const re2::RE2::Set> patterns_;
 };
+
+// The most characters the miss line names.
+inline constexpr size_t kMissLineCharacters = 5;
 
 // The line a game says after the romaji of a missed `card`: what was typed,
 // and which other cards it is the romaji of: You typed "me", which is め.

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <tuple>
 
 #include "qe6/qe6colours_unix.h"
@@ -150,8 +151,9 @@ TextTable MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
   for (size_t i = 0; i < shown; ++i) {
     const FlashCardT& card = *deck[listed[i].card];
     const Confusion& pair = listed[i].pair;
-    table.AddRow({Printable(card.Character), Printable(card.Set), Printable(pair.typed),
-                  std::to_string(pair.times), index.CharactersText(pair.typed, &card)});
+    table.AddRow({PrintableCell(card.Character), PrintableCell(card.Set),
+                  PrintableCell(pair.typed), std::to_string(pair.times),
+                  PrintableCell(index.CharactersText(pair.typed, &card))});
   }
   return table;
 }
@@ -191,8 +193,15 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
   // The mistakes file is counted on a thread of its own while the answers
   // are folded; its messages wait their turn, after those of the others.
   std::ostringstream confusion_messages;
-  std::future<Result<std::vector<Confusion>>> counting = std::async(
-      std::launch::async, [&] { return StatisticsConfusions(state, confusion_messages); });
+  auto count = [&] { return StatisticsConfusions(state, confusion_messages); };
+  std::future<Result<std::vector<Confusion>>> counting;
+  try {
+    counting = std::async(std::launch::async, count);
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit, a tight address space): the
+    // count waits for the fold, on this thread.
+    counting = std::async(std::launch::deferred, count);
+  }
   // Without the sessions the overview goes on, and one line says why.
   std::ostringstream session_messages;
   SessionStarts starts;
@@ -227,7 +236,7 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
   TextTable by_set({"set", "cards", Right("right"), Wrong("wrong"), "accuracy", "avg. right time"});
   for (const auto& [name, row] : sets) {
     const Totals& t = row.totals;
-    by_set.AddRow({Printable(name), std::to_string(row.answered) + " / " + std::to_string(row.cards),
+    by_set.AddRow({PrintableCell(name), std::to_string(row.answered) + " / " + std::to_string(row.cards),
                    Right(std::to_string(t.right)), Wrong(std::to_string(t.answers - t.right)),
                    Accuracy(t.right, t.answers), AverageText(t.AverageRight())});
   }
@@ -268,7 +277,8 @@ MaybeError StatisticsDisplayOverview(const ApplicationStateT& state, const Deck&
     const CardRecordT& r = records[i];
     Totals t;
     t.Add(r.answers, r.right, r.right_sum);
-    std::vector<std::string> row = {Printable(deck[i]->Character), Printable(deck[i]->Set),
+    std::vector<std::string> row = {PrintableCell(deck[i]->Character),
+                                    PrintableCell(deck[i]->Set),
                                     Right(std::to_string(r.right)),
                                     Wrong(std::to_string(r.answers - r.right)),
                                     Accuracy(r.right, r.answers), AverageText(t.AverageRight())};

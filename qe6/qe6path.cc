@@ -179,6 +179,21 @@ std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
   return std::nullopt;
 }
 
+MaybeError MakeDirectories(const std::string& dir, unsigned mode) {
+  const std::string clean = PathClean(dir);
+  for (size_t slash = clean.find('/', 1);; slash = clean.find('/', slash + 1)) {
+    const bool last = slash == std::string::npos;
+    const std::string path = last ? clean : clean.substr(0, slash);
+    if (mkdir(path.c_str(), last ? mode : 0700) != 0 && errno != EEXIST)
+      return ErrnoError("make the directory", path);
+    if (last) break;
+  }
+  struct stat st;
+  if (stat(clean.c_str(), &st) != 0) return ErrnoError("make the directory", clean);
+  if (!S_ISDIR(st.st_mode)) return Error{"make the directory " + clean + ": it is no directory"};
+  return std::nullopt;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
   std::string refusal;
   int fd = OpenRegular(path, O_RDONLY, &refusal);

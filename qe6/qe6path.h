@@ -26,6 +26,13 @@ std::string PathJoin(std::initializer_list<std::string_view> parts);
 std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
                                          const std::optional<std::string>& xdg_data_home);
 
+// Makes the directory `dir` (an absolute path) with mode `mode`, and first
+// whichever of its parents are missing with mode 0700, as the XDG base
+// directory convention asks of the directories it names (~/.local/share on
+// a fresh account). None when `dir` is then a directory; else an error that
+// names the path and the reason.
+MaybeError MakeDirectories(const std::string& dir, unsigned mode);
+
 // Reads a whole file of at most `max_bytes` (a longer one, or one that never
 // ends, such as a device, is an error).
 inline constexpr size_t kMaxFileBytes = 64 << 20;

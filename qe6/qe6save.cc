@@ -76,13 +76,33 @@ off_t HeaderEnd(int fd, off_t size, std::string_view header) {
   return -1;
 }
 
+// A journal of a save is a few lines; a larger file is no journal.
+constexpr size_t kMaxJournalBytes = 1 << 16;
+
+// The sizes that the journal in `data_dir` records; an error when it cannot
+// be read as a journal (it is not one, or it is cut short), or read at all.
+Result<std::vector<std::pair<std::string, off_t>>> ReadJournal(const std::string& journal) {
+  const Error not_one{journal + " is not the journal of a save of qe6"};
+  struct stat st;
+  if (stat(journal.c_str(), &st) == 0 && st.st_size > static_cast<off_t>(kMaxJournalBytes))
+    return {.error = not_one};
+  auto [text, read_err] = ReadWholeFile(journal, kMaxJournalBytes);
+  if (read_err) return {.error = read_err};
+  std::optional<std::vector<std::pair<std::string, off_t>>> sizes = ParseJournal(text);
+  if (!sizes) return {.error = not_one};
+  return {.value = std::move(*sizes)};
+}
+
 void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFile>& files,
                         std::ostream& err) {
   const std::string journal = PathJoin({data_dir, kJournalFile});
-  auto [text, read_err] = ReadWholeFile(journal, 1 << 16);
-  if (read_err) return;  // none, the usual case
-  if (auto sizes = ParseJournal(text)) {
-    for (const auto& [name, size] : *sizes) {
+  struct stat st;
+  if (lstat(journal.c_str(), &st) != 0 && errno == ENOENT) return;  // the usual case
+  // A journal that cannot be read as one stays: it may be the damaged record
+  // of a save whose rows are in the files, and qe6 cannot tell. The save
+  // blocker says what to do about it.
+  if (auto [sizes, unread] = ReadJournal(journal); !unread) {
+    for (const auto& [name, size] : sizes) {
       const std::string path = PathJoin({data_dir, name});
       // A journal is a file like any other: it is obeyed only where it
       // names a statistics file that begins with its header, and never
@@ -116,8 +136,8 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
       }
     }
     err << "qe6: undid a save that did not finish (" << Printable(journal) << ")\n";
+    if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
   }
-  if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
 }
 
 // Where the text after the last line feed of the file open on `fd` (of
@@ -300,8 +320,17 @@ void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>
 MaybeError StatisticsSaveBlocker(const std::string& data_dir) {
   const std::string journal = PathJoin({data_dir, kJournalFile});
   struct stat st;
-  if (lstat(journal.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return Error{Printable(journal) + " is no regular file: remove it"};
+  if (lstat(journal.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return Error{Printable(journal) + " is no regular file: remove it"};
+    auto [sizes, unread] = ReadJournal(journal);
+    if (unread) {
+      return Error{Printable(unread->message) +
+                   ": if no qe6 is saving a game, look at it, then move it away or remove it"};
+    }
+    return Error{"an earlier save that did not finish could not be undone: its journal " +
+                 Printable(journal) + " stands in the way, until a start can undo it"};
+  }
+  if (errno != ENOENT) return ErrnoError("look at", journal);
   if (access(data_dir.c_str(), W_OK) != 0) return ErrnoError("write to", data_dir);
   return std::nullopt;
 }

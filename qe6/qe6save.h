@@ -66,8 +66,10 @@ class StatisticsLock {
 };
 
 // What would make every save fail, as far as a start can tell without
-// saving: a journal that is no regular file, or a data directory that
-// cannot be written. None in a usable directory.
+// saving: a journal still there (no regular file, one that cannot be read
+// as a journal, or one whose undo failed), or a data directory that cannot
+// be written. None in a usable directory. Said at every start and before
+// every game, so that no game is played only to be refused at its save.
 MaybeError StatisticsSaveBlocker(const std::string& data_dir);
 
 // A statistics file as the repairs know it: its name in the data directory

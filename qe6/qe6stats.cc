@@ -224,21 +224,21 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   // end the file, are read again and kept.
   std::vector<uint64_t> starts;  // a ring of the newest rows' starts
   size_t oldest = 0;             // where the ring is written next
-  SpanMarks spans;               // for the streak, which needs a ring
+  // The streak takes the day of every row: rows need not be in date order.
+  std::optional<DayStreakCounter> days;
+  if (streak) days.emplace(streak->today);
   {
     CsvReader reader(fd);
     reader.Skip();  // the header
     while (reader.Skip()) {
+      if (days && reader.fields_per_row() == kSessionColumns)
+        DayStreakAddSession(reader.field(kSessionStart), &*days);
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
-        if (streak && starts.empty()) spans.Mark(reader.row_offset());
         starts.push_back(reader.row_offset());
       } else {
         starts[oldest] = reader.row_offset();
-        if (++oldest == starts.size()) {
-          oldest = 0;
-          if (streak) spans.Mark(reader.row_offset());
-        }
+        if (++oldest == starts.size()) oldest = 0;
       }
     }
     if (reader.error()) {
@@ -251,7 +251,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     CsvReader tail(fd, CsvReader::kDefaultBlock, starts[oldest]);
     while (tail.Next()) window.push_back(tail.Row());
   }
-  if (streak) streak->result = ReadDayStreak(fd, spans.marks(), window, streak->today);
+  if (days) streak->result = days->Result();
   close(fd);
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {

@@ -144,15 +144,14 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
                               std::ostream& out, std::ostream& err);
 
 // The day streak (qe6streak.h) as of the local day `today`, which loading the
-// sessions file gives: its pass over the file marks where spans of a few
-// days of rows start, and the streak reads back only the newest spans that
-// it covers (none when the newest game is older than yesterday).
+// sessions file gives: its one pass over the file takes the day of every
+// row, in whatever order the rows stand.
 struct StreakRequest {
   int64_t today = 0;
   DayStreak result;
 };
 // StatisticsFromFile that also fills `*streak` (when not null) from the
-// sessions file; `limit` must be above 0 for it.
+// sessions file.
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               StreakRequest* streak, std::ostream& out, std::ostream& err);
 
@@ -203,6 +202,13 @@ struct SaveFailure {
 [[nodiscard]] std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
                                                         int64_t newest_known, LockWait wait,
                                                         std::ostream& err);
+
+// Before a game: what would make its save fail for certain, said now so
+// that the game is not played only to be refused at the end: a journal or
+// a data directory in the way (StatisticsSaveBlocker), or a file that holds
+// the last session id there is, named with the id. Reads the ids of the
+// sessions file appended since it was last read, as a save does.
+[[nodiscard]] MaybeError StatisticsGameBlocker(ApplicationStateT& state);
 
 // At start-up, under the lock of the statistics files: finishes what a save
 // or an append that was cut short left behind (see StatisticsRepair) and

@@ -199,6 +199,28 @@ void ReadSessionIdsSince(ApplicationStateT& state) {
   state.NewestSessionId = std::max(state.NewestSessionId, newest);
 }
 
+// The newest session id of the statistics files: every id of the sessions
+// file (ReadSessionIdsSince), and those of the last rows of the others. An
+// error, naming the file, when it is the last id there is.
+Result<int64_t> NewestSessionId(ApplicationStateT& state) {
+  constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+  auto taken = [&](const char* file) {
+    return Error{"every session id is taken: " + Printable(PathJoin({state.DataDir, file})) +
+                 " holds the session id " +
+                 std::to_string(kLast) + ", after which there is none; change that id by hand"};
+  };
+  ReadSessionIdsSince(state);
+  int64_t newest = state.NewestSessionId;
+  if (newest == kLast) return {.value = newest, .error = taken(kSessionsFile)};
+  for (const StatisticsFile& file : ENSURE_FILES) {
+    if (file.name == std::string_view(kSessionsFile)) continue;
+    const int64_t id = StatisticsNewestSessionId(PathJoin({state.DataDir, file.name}));
+    if (id == kLast) return {.value = id, .error = taken(file.name)};
+    newest = std::max(newest, id);
+  }
+  return {.value = newest};
+}
+
 void Repair(const ApplicationStateT& state, std::ostream& err) {
   StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
 }
@@ -227,6 +249,11 @@ MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started
   return std::nullopt;
 }
 
+MaybeError StatisticsGameBlocker(ApplicationStateT& state) {
+  if (MaybeError blocker = StatisticsSaveBlocker(state.DataDir)) return blocker;
+  return NewestSessionId(state).error;
+}
+
 std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
                                           int64_t newest_known, LockWait wait,
                                           std::ostream& err) {
@@ -243,15 +270,9 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   // (read whole once, then only what was appended since), and every id in
   // the last rows of the other files, so that a sessions file emptied by
   // hand does not bring back ids that their rows still use.
-  ReadSessionIdsSince(state);
-  int64_t newest = std::max(newest_known, state.NewestSessionId);
-  for (const StatisticsFile& file : ENSURE_FILES) {
-    if (file.name != std::string_view(kSessionsFile))
-      newest = std::max(newest, StatisticsNewestSessionId(PathJoin({state.DataDir, file.name})));
-  }
-  if (newest == std::numeric_limits<int64_t>::max())
-    return SaveFailure{SaveStep::kSessionIds, Error{"every session id is taken"}};
-  const int64_t id = newest + 1;
+  auto [newest, taken] = NewestSessionId(state);
+  if (taken) return SaveFailure{SaveStep::kSessionIds, *taken};
+  const int64_t id = std::max(newest, newest_known) + 1;
   state.Session.Id = id;
   state.TimeTrial.Session = id;
   state.AfterImage.session = id;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -22,58 +22,31 @@ struct DayStreak {
   int64_t last_day = 0;   // the day of the newest game
 };
 
-// Takes the days of the games newest first, as the sessions file holds them
-// from its end backwards, and says when older ones can no longer change the
-// streak: the file only grows, so its rows are in the order they were saved.
-// A streak that has ended is not measured: that would read back the whole
-// run of days before it, which on a long history is the whole file.
+// Takes the day of every game, in any order (a merged history need not be
+// in date order), and holds each day once: a day summary of the history,
+// small however long the streak. A game dated after today (saved where it
+// was already tomorrow, as in Tokyo seen from New York) counts as today.
 class DayStreakCounter {
  public:
   explicit DayStreakCounter(int64_t today) : today_(today) {}
 
   void Add(int64_t day);
-  // Whether a game on a day before `day` cannot change the result: the
-  // streak already ended later than that.
-  bool SettledBefore(int64_t day) const;
   DayStreak Result() const;
 
  private:
-  // The day the streak ends on, today or yesterday; none when it has ended.
-  std::optional<int64_t> End() const;
-  // The first day of the run of days with games that ends at `last`.
-  int64_t RunStart(int64_t last) const;
-
   const int64_t today_;
-  std::set<int64_t> days_;
+  // The days seen; sorted and held once each from time to time.
+  mutable std::vector<int64_t> days_;
+  mutable size_t tidy_at_ = 1024;
   int64_t games_today_ = 0;
 };
 
 // One line for start-up: "Day streak: 5 (2 games today)." and the like.
 std::string DayStreakText(const DayStreak& streak);
 
-// Where spans of rows of the sessions file start, for the day streak to read
-// back from. The pass over the file marks a span each time the ring of its
-// newest rows' starts comes round, which costs it nothing per row; past
-// kMaxMarks marks every other one is dropped and marks come half as often,
-// so a span holds a few days of games and the marks stay few.
-class SpanMarks {
- public:
-  void Mark(uint64_t offset);
-  const std::vector<uint64_t>& marks() const { return marks_; }
-
- private:
-  static constexpr size_t kMaxMarks = 4096;
-  std::vector<uint64_t> marks_;
-  uint64_t seen_ = 0;
-  uint64_t stride_ = 1;
-};
-
-// The day streak as of `today` at the end of the sessions file open on `fd`,
-// whose last rows are `newest`: when the latest of them is older than
-// yesterday, from them alone; else read back a span at a time from `marks`,
-// newest first, until older rows can no longer change it.
-DayStreak ReadDayStreak(int fd, const std::vector<uint64_t>& marks,
-                        const std::vector<std::vector<std::string>>& newest, int64_t today);
+// Adds the day of a session row's start to `counter`; a start that cannot
+// be read adds nothing.
+void DayStreakAddSession(std::string_view start, DayStreakCounter* counter);
 
 }  // namespace qe6
 

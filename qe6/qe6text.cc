@@ -50,7 +50,15 @@ bool IsUnicodeSpace(uint32_t r) {
   }
 }
 
-std::string Printable(std::string_view s) {
+namespace {
+
+// The code points above ASCII that Printable replaces.
+bool IsHarmfulRune(uint32_t rune) {
+  return (rune >= 0x80 && rune <= 0x9F) || rune == 0x2028 || rune == 0x2029 ||
+         (rune >= 0x202A && rune <= 0x202E) || (rune >= 0x2066 && rune <= 0x2069);
+}
+
+std::string Replaced(std::string_view s, bool keep_lines) {
   std::string out;
   size_t done = 0;  // s[0, done) is in out, or all of it is fine so far
   bool changed = false;
@@ -59,11 +67,11 @@ std::string Printable(std::string_view s) {
     size_t len = 1;
     bool harmful;
     if (c < 0x80) {
-      harmful = (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F;
+      harmful = (c < 0x20 && !(keep_lines && (c == '\n' || c == '\t'))) || c == 0x7F;
     } else {
       uint32_t rune;
       len = DecodeRune(s, i, &rune);
-      harmful = (rune == kRuneError && len == 1) || (rune >= 0x80 && rune <= 0x9F);
+      harmful = (rune == kRuneError && len == 1) || IsHarmfulRune(rune);
     }
     if (harmful) {
       if (!changed) out.reserve(s.size() + 8);
@@ -77,6 +85,28 @@ std::string Printable(std::string_view s) {
   if (!changed) return std::string(s);
   out.append(s.substr(done));
   return out;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view s) { return Replaced(s, false); }
+
+std::string PrintableLines(std::string_view s) { return Replaced(s, true); }
+
+std::string PrintableCell(std::string_view s, size_t cells) {
+  std::string text = Printable(s);
+  if (cells == 0 || DisplayWidth(text) <= cells) return text;
+  size_t width = 0;
+  size_t end = 0;
+  for (uint32_t rune; end < text.size();) {
+    const size_t len = DecodeRune(text, end, &rune);
+    const size_t w = DisplayWidth(std::string_view(text).substr(end, len));
+    if (width + w > cells - 1) break;  // a cell is left for the ellipsis
+    width += w;
+    end += len;
+  }
+  text.resize(end);
+  return text += "\u2026";
 }
 
 size_t CodePointCount(std::string_view s) {

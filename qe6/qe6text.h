@@ -29,11 +29,26 @@ size_t CodePointCount(std::string_view s);
 // everything else, an invalid byte among it.
 size_t DisplayWidth(std::string_view s);
 
-// `s` as it is safe to print: text from a file or an answer must not be
-// able to drive the terminal, so control characters (C0 but line feed and
-// tab, DEL and C1) and bytes that are not UTF-8 are shown as U+FFFD.
-// Everything else, kana and romaji among it, stays byte for byte.
+// `s` as it is safe to print on one line: text from a file or an answer
+// must not be able to drive the terminal or pass for a line of a menu, so
+// control characters (all of C0, line feed and tab among them, DEL and C1),
+// the bidirectional controls (U+202A to U+202E, U+2066 to U+2069), the line
+// and paragraph separators (U+2028, U+2029) and bytes that are not UTF-8 are
+// shown as U+FFFD. Everything else, kana and romaji among it, stays byte for
+// byte.
 std::string Printable(std::string_view s);
+
+// The same for a text of several lines, a drawing: its line feeds and tabs
+// stay.
+std::string PrintableLines(std::string_view s);
+
+// The widest a cell of text from outside (a name, a typed line) is shown in
+// a table, in terminal cells.
+inline constexpr size_t kMaxCellWidth = 32;
+
+// Printable(s) cut to at most `cells` terminal cells, its end replaced by
+// "…" when it is cut; cut between code points, never inside one.
+std::string PrintableCell(std::string_view s, size_t cells = kMaxCellWidth);
 
 // Reads an optional + or - and decimal digits only (leading zeros allowed)
 // into a signed 64-bit integer. On failure `*value` holds what the failed

@@ -154,8 +154,8 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   run = Install();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("qe6: cannot install the sets: cannot make " + sets_ + ": ", 0), 0u)
-      << run.err;
+  EXPECT_EQ(run.err, "qe6: cannot install the sets: make the directory " + sets_ +
+                         ": it is no directory\n");
 }
 
 // An absolute XDG_DATA_HOME holds the data directory; a relative or empty

@@ -13,6 +13,8 @@
 namespace e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 // A home whose data directory holds a small set file.
 class PlayerTest : public ::testing::Test {
  protected:
@@ -82,13 +84,36 @@ TEST(StartUpTest, SetsCannotBeDiscovered) {
   }
 }
 
+// A fresh account has no ~/.local/share, nor an XDG_DATA_HOME that was
+// just set: the directories are made, private, and the first run goes on
+// to its sets. Where they cannot be made, one line says which and why.
 TEST(StartUpTest, NoShareDirectory) {
   TempHome home(/*make_share=*/false);
   RunResult run = RunQe6(home.path().c_str(), "");
+  EXPECT_EQ(run.status, 2);  // no sets yet: the hint follows
+  EXPECT_NE(run.err.find("qe6 --install-sets"), std::string::npos) << run.err;
+  for (const char* dir : {".local", ".local/share"}) {
+    EXPECT_EQ(fs::status(home.path() + "/" + dir).permissions() & fs::perms::all,
+              fs::perms::owner_all)
+        << dir;
+  }
+  EXPECT_EQ(fs::status(home.data_dir()).permissions() & fs::perms::others_write,
+            fs::perms::none);
+
+  Invocation how;
+  how.env = {"XDG_DATA_HOME=" + home.path() + "/new/data"};
+  run = RunQe6(home.path().c_str(), "", how);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(home.Exists("new/data/qe6/sessions.csv"));
+
+  home.Write("file", "");
+  how.env = {"XDG_DATA_HOME=" + home.path() + "/file/data"};
+  run = RunQe6(home.path().c_str(), "", how);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, Welcome());
-  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
-  EXPECT_FALSE(home.Exists(".local"));
+  EXPECT_EQ(run.err, "qe6: make the directory " + home.path() +
+                         "/file/data: Not a directory\n"
+                         "Couldn't make the required statistics files. Exiting...\n");
 }
 
 TEST_F(PlayerTest, FirstRunAndEndOfInput) {

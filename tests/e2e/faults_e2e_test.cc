@@ -267,16 +267,16 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
   }
   // Switch advanced cards on (the save fails, and says so), then play.
   RunResult run = Run("0\n3\n1\nka\n");
-  EXPECT_EQ(run.status, 1);  // the input ended after a failed save
-  // Said at the start, then at each save.
+  EXPECT_EQ(run.status, 0);  // no game was played, so none was lost
+  // Said at the start, then before the game, which does not start.
   const std::string reason = (mounted ? "Read-only file system" : "Permission denied");
   EXPECT_EQ(run.err, "qe6: games will not be saved: lock " + dir + "/qe6.lock: " + reason +
                          "\n"
                          "Couldn't save the settings to " + dir + "/settings.json!\n"
-                         "qe6: the game was not saved: lock " + dir + "/qe6.lock: " + reason +
-                         "\n");
+                         "qe6: this game could not be saved, so it does not start: write to " +
+                         dir + ": " + reason + "\n");
   EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
-  EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("Starting in"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);
   if (mounted) {
     umount(dir.c_str());
@@ -299,7 +299,8 @@ TEST_F(FaultTest, AStatThatFailsNeverEmptiesTheHistory) {
                  "trace=newfstatat,statx", "-e", "inject=newfstatat,statx:error=EIO:when=1"};
   RunResult run = RunQe6(home_.path().c_str(), "", how);
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
+  EXPECT_EQ(run.err, "qe6: stat " + answers + ": Input/output error\n"
+                     "Couldn't make the required statistics files. Exiting...\n");
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -383,7 +384,9 @@ TEST_F(FaultTest, ADanglingLinkIsNotFollowed) {
   fs::create_symlink(outside, home_.data_dir() + "/game_after_image.csv");
   RunResult run = Run("");
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "Couldn't make the required statistics files. Exiting...\n");
+  EXPECT_EQ(run.err, "qe6: create " + home_.data_dir() +
+                         "/game_after_image.csv: No such file or directory\n"
+                         "Couldn't make the required statistics files. Exiting...\n");
   EXPECT_FALSE(fs::exists(outside));
 }
 
@@ -456,6 +459,60 @@ TEST_F(FaultTest, AnUnfinishedSaveIsUndoneAtTheNextStart) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_FALSE(home_.Exists(kDir + "qe6.journal"));
   EXPECT_NE(run.out.find("with id 4.\n"), std::string::npos);
+}
+
+// What would refuse a game's save is said at the start and again when a
+// game is chosen, which then does not start: a journal that is not one
+// (of any size), or a file that holds the last session id there is.
+TEST_F(FaultTest, WhatWouldRefuseTheSaveIsSaidBeforeTheGame) {
+  const std::string journal = home_.data_dir() + "/qe6.journal";
+  const std::string big(100 << 10, 'x');
+  home_.Write(kDir + "qe6.journal", big);
+  const auto before = Snapshot();
+  RunResult run = Run("0\n1\nka\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string why = journal +
+                          " is not the journal of a save of qe6: if no qe6 is saving a game, "
+                          "look at it, then move it away or remove it\n";
+  EXPECT_EQ(run.err, "qe6: games will not be saved: " + why +
+                         "qe6: this game could not be saved, so it does not start: " + why);
+  EXPECT_EQ(run.out.find("Starting in"), std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(home_.Read(kDir + "qe6.journal"), big);
+
+  fs::remove(journal);
+  home_.Write(kDir + "game_time_trial.csv", kGames + "0.0.1,9223372036854775807,1,0,1\n");
+  const auto taken = Snapshot();
+  run = Run("0\n1\nka\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "qe6: this game could not be saved, so it does not start: every session "
+                     "id is taken: " + home_.data_dir() + "/game_time_trial.csv holds the "
+                     "session id 9223372036854775807, after which there is none; change that "
+                     "id by hand\n");
+  EXPECT_EQ(run.out.find("Starting in"), std::string::npos);
+  EXPECT_EQ(Snapshot(), taken);
+}
+
+// Where no thread can be made, the views read on one: the same output.
+TEST_F(FaultTest, NoThreadNoDifference) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
+  std::string answers = kAnswers;
+  for (int i = 0; i < 300000; ++i) answers += "0.0.1,4,0,kana,1,1.5s\n";  // parts to share
+  home_.Write(kDir + "results_time_trial.csv", answers);
+  home_.Write(kDir + "mistakes.csv",
+              "program_vers,session_id,session_game,set,character_id,typed\n0.0.1,4,0,kana,0,ki\n");
+  const std::string input = "2\n0\n1\n";  // the overview, then the set view
+  Invocation how;
+  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  RunResult threads = RunQe6(home_.path().c_str(), input, how);
+  how.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=clone,clone3",
+                 "-e", "inject=clone,clone3:error=EAGAIN"};
+  RunResult one = RunQe6(home_.path().c_str(), input, how);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, threads.err);
+  EXPECT_EQ(one.out, threads.out);
+  EXPECT_NE(one.out.find("What you mix up:"), std::string::npos);
 }
 
 TEST_F(FaultTest, AFileSizeLimitInsideTheAnswersLosesNothing) {

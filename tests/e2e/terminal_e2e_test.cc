@@ -192,6 +192,41 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
   EXPECT_EQ(pty.Wait(), 0);
 }
 
+// A line typed during the pause after a miss (the right romaji, typed
+// again) is dropped when the pause ends: only what is typed once the next
+// card shows answers it. The pause takes its real five seconds.
+TEST(TerminalTest, WhatIsTypedDuringThePauseAnswersNothing) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/k.json",
+             R"({"k": [{"character": "か", "valid": ["ka"]},)"
+             R"( {"character": "き", "valid": ["ki"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
+  const std::map<std::string, std::string> romaji = {{"か", "ka"}, {"き", "ki"}};
+  Pty pty(home.path());
+  size_t at = 0;
+  ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+  pty.Type("0\r1\r");
+  std::smatch first = pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at);
+  ASSERT_FALSE(first.empty()) << pty.screen();
+  const std::string first_card = first[1].str();
+  pty.Type("zzz\r");
+  ASSERT_FALSE(pty.WaitFor(std::regex("Try another one in 5 seconds"), &at).empty());
+  pty.Type(romaji.at(first_card) + "\r");  // typed ahead: the answer to the card missed
+  std::smatch second = pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at);
+  ASSERT_FALSE(second.empty()) << pty.screen();
+  pty.Type(romaji.at(second[1].str()) + "\r");
+  ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty())
+      << pty.screen();
+  EXPECT_EQ(pty.Wait(), 0);
+  EXPECT_NE(home.Read(".local/share/qe6/game_time_trial.csv").find("\n0.0.1,0,1,1,2\n"),
+            std::string::npos);
+  const std::string mistakes = home.Read(".local/share/qe6/mistakes.csv");
+  EXPECT_EQ(std::count(mistakes.begin(), mistakes.end(), '\n'), 2) << mistakes;
+  EXPECT_NE(mistakes.find(",zzz\n"), std::string::npos) << mistakes;
+}
+
 // The drawings shown on a terminal of the classic 24 rows, and of 50.
 TEST(TerminalTest, DrawingsThatFitTheTerminal) {
   struct Case {

@@ -11,10 +11,10 @@ namespace {
 using qe6::Card;
 
 TEST(AnswerPatternTest, Patterns) {
-  EXPECT_EQ(answer_pattern(*Card("kana", 0, "し", {"shi", "si"})), "^(shi|si)+$");
-  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {"a.b"})), "^(a.b)+$");
-  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {})), "^()+$");
-  EXPECT_EQ(answer_pattern(*Card("kana", 0, "x", {"a", ""})), "^(a|)+$");
+  EXPECT_EQ(qe6::AnswerPattern(*Card("kana", 0, "し", {"shi", "si"})), "^(shi|si)+$");
+  EXPECT_EQ(qe6::AnswerPattern(*Card("kana", 0, "x", {"a.b"})), "^(a.b)+$");
+  EXPECT_EQ(qe6::AnswerPattern(*Card("kana", 0, "x", {})), "^()+$");
+  EXPECT_EQ(qe6::AnswerPattern(*Card("kana", 0, "x", {"a", ""})), "^(a|)+$");
 }
 
 // The drawing of card 5 of "kana" at the sizes given: `size` lines of "#".

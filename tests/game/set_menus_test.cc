@@ -62,16 +62,25 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   EXPECT_TRUE(practice[5]->Marked && practice[6]->Marked);
   EXPECT_FALSE(practice[4]->Marked);
 
-  // Switching one of two same-named sets off drops the name: the marks
-  // show the settings as saved, so the other goes off with it, as the next
-  // start would show it.
+  // Switching one of two same-named sets off drops the name, and only that
+  // set goes off for the rest of the run; the next start shows both off.
   set_toggle(17, menus, state_, qe6::LockWait{}, err);
-  restore_set_marks(menus, *handler, state_.Settings);
+  restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
   EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_FALSE(practice[5]->Marked || practice[6]->Marked);
-  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
+  EXPECT_FALSE(practice[5]->Marked);
+  EXPECT_TRUE(practice[6]->Marked);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
   EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
+  // Switching it on again marks it alone; a set of its own name follows the
+  // merged settings.
+  set_toggle(19, menus, state_, qe6::LockWait{}, err);
+  set_toggle(17, menus, state_, qe6::LockWait{}, err);
+  set_toggle(15, menus, state_, qe6::LockWait{}, err);
+  restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
+  EXPECT_TRUE(practice[5]->Marked && practice[4]->Marked);
+  EXPECT_FALSE(practice[6]->Marked);
+  EXPECT_EQ(*state_.Settings.EnabledSets, (std::vector<std::string>{"gone", "beta", "alpha"}));
 }
 
 TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {

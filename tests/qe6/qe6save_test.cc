@@ -105,16 +105,24 @@ TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
   EXPECT_EQ(Read("r.csv"), "h\n1\n");  // never lengthened
   EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
 
-  // A journal cut short was written before any append: nothing to undo.
-  // One that names a path outside the directory is not obeyed.
-  for (const char* journal : {"qe6 save journal\ns.csv 0\n", "qe6 save journal\n../s.csv 0\nend\n",
-                              "qe6 save journal\ns.csv -1\nend\n", "garbage"}) {
-    SCOPED_TRACE(journal);
+  // What cannot be read as a journal, of any size, is not obeyed and stays
+  // (it may be a damaged record of rows in the files): every start and
+  // every game says what to do about it.
+  for (const std::string& journal :
+       {std::string("qe6 save journal\ns.csv 0\n"), std::string("qe6 save journal\n../s.csv 0\nend\n"),
+        std::string("qe6 save journal\ns.csv -1\nend\n"), std::string("garbage"),
+        std::string(100 << 10, 'x')}) {
+    SCOPED_TRACE(journal.substr(0, 40));
     Write("qe6.journal", journal);
     EXPECT_EQ(Repair(files), "");
     EXPECT_EQ(Read("s.csv"), "h\n1\n");
-    EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+    EXPECT_EQ(Read("qe6.journal"), journal);
+    const MaybeError blocker = StatisticsSaveBlocker(dir_);
+    ASSERT_TRUE(blocker);
+    EXPECT_NE(blocker->message.find(dir_ + "/qe6.journal"), std::string::npos) << blocker->message;
+    EXPECT_NE(blocker->message.find("move it away or remove it"), std::string::npos);
   }
+  fs::remove(dir_ + "/qe6.journal");
 
   // A line is obeyed only for a statistics file that begins with its
   // header, and never below the header; any other is said and left alone.

@@ -63,6 +63,21 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
        {"2026-12-16 08:00:00 +0000 UTC", "2026-12-13 08:00:00 +0000 UTC", "not a date",
         "2026-12-17 08:00:00 +0000 UTC"},
        "Day streak: 2 (1 game today)."},
+      // Newer rows need not come later: a merged history put today's game
+      // first and ten rows of 2025 after it.
+      {"today in the first row",
+       {"2026-12-17 08:00:00 +0000 UTC", "2026-12-16 08:00:00 +0000 UTC",
+        "2025-01-01 08:00:00 +0000 UTC", "2025-01-02 08:00:00 +0000 UTC",
+        "2025-01-03 08:00:00 +0000 UTC", "2025-01-04 08:00:00 +0000 UTC",
+        "2025-01-05 08:00:00 +0000 UTC", "2025-01-06 08:00:00 +0000 UTC",
+        "2025-01-07 08:00:00 +0000 UTC", "2025-01-08 08:00:00 +0000 UTC",
+        "2025-01-09 08:00:00 +0000 UTC", "2025-01-12 08:00:00 +0000 UTC"},
+       "Day streak: 2 (1 game today)."},
+      // Saved in Tokyo, where it was already the 18th, and looked at from
+      // UTC on the 17th: a game after today counts as today.
+      {"a game dated tomorrow",
+       {"2026-12-16 08:00:00 +0000 UTC", "2026-12-18 07:00:00 +0900 JST"},
+       "Day streak: 2 (1 game today)."},
       {"none", {}, ""},
   };
   for (const Case& c : cases) {
@@ -75,9 +90,8 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
   }
 }
 
-// A long history is read back only as far as the streak goes, across many
-// spans of rows, also where the marks of the spans have been thinned out;
-// the games before its gap do not count.
+// A long history of daily games: the streak goes back to its gap, and the
+// games before the gap do not count.
 TEST_F(StreakTest, ALongStreak) {
   std::vector<std::string> starts;
   const DateTime first = ParseDateTime("1988-01-01 08:00:00 +0100 CET").value;

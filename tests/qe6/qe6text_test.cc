@@ -17,7 +17,14 @@ TEST(PrintableTest, ControlsAndBadBytesBecomeReplacementCharacters) {
     std::string text;
     std::string shown;
   } cases[] = {
-      {"かa\tb\nc", "かa\tb\nc"},               // kana, tab and line feed stay
+      {"かa", "かa"},                               // kana stay
+      {"a\nb", "a" + r + "b"},                      // a line feed could forge a menu line
+      {"a\tb", "a" + r + "b"},                      // tab
+      {"a\x1b[2J", "a" + r + "[2J"},                // ESC
+      {"\xE2\x80\xAE" "ab", r + "ab"},                // U+202E, right-to-left override
+      {"\xE2\x81\xA6" "ab\xE2\x81\xA9", r + "ab" + r},  // U+2066 and U+2069, isolates
+      {"a\xE2\x80\xA8\xE2\x80\xA9", "a" + r + r},  // U+2028 and U+2029, separators
+      {"\xE2\x80\xA9\xE2\x80\xAF", r + "\xE2\x80\xAF"},  // U+202F stays
       {"a\x1b]0;x\x07", "a" + r + "]0;x" + r},     // C0 controls
       {"a\x7f", "a" + r},                           // DEL
       {"\xC2\x80\xC2\x9B" "2J\xC2\x9F", r + r + "2J" + r},  // C1 controls, U+0080 to U+009F
@@ -26,6 +33,26 @@ TEST(PrintableTest, ControlsAndBadBytesBecomeReplacementCharacters) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.text;
+  // A drawing keeps its lines and its tabs, and nothing else.
+  EXPECT_EQ(PrintableLines("a\tb\nc\x1b\xE2\x80\xAE"), "a\tb\nc" + r + r);
+}
+
+// A cell from outside is cut to its width in terminal cells, whole code
+// points only, with an ellipsis in the last cell.
+TEST(PrintableCellTest, CutToAWidthWithAnEllipsis) {
+  const struct {
+    std::string text;
+    size_t cells;
+    std::string shown;
+  } cases[] = {
+      {"abcd", 4, "abcd"},
+      {"abcde", 4, "abc\u2026"},
+      {"かきくけ", 5, "かき\u2026"},      // two cells a kana
+      {"かきくけ", 4, "か\u2026"},        // no half kana
+      {"a\nbcdef", 4, "a\uFFFD" "b\u2026"},  // made printable first
+      {std::string(100000, 'x'), kMaxCellWidth, std::string(kMaxCellWidth - 1, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintableCell(c.text, c.cells), c.shown) << c.text;
 }
 
 // Short runs of digits take a path of their own; it must read every text as
