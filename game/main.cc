@@ -21,7 +21,9 @@ namespace {
 
 // The card sets installed with qe6: share/qe6/sets beside the bin directory
 // of the running program, so that an unpacked package works wherever it
-// lies; else where the build was configured to install them.
+// lies; else where the build was configured to install them; else, for a
+// program run from its build tree before it is installed, the sets of the
+// source tree it was built from.
 std::string BundledSetsDir() {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -30,6 +32,8 @@ std::string BundledSetsDir() {
     const fs::path dir = exe.parent_path().parent_path() / "share" / "qe6" / "sets";
     if (fs::is_directory(dir, ec)) return dir.string();
   }
+  if (!fs::is_directory(QE6_INSTALLED_SETS, ec) && fs::is_directory(QE6_SOURCE_SETS, ec))
+    return QE6_SOURCE_SETS;
   return QE6_INSTALLED_SETS;
 }
 

@@ -305,7 +305,10 @@ qe6::RomajiIndex Program::EveryCardByRomaji() {
   std::vector<const qe6::SetMetadata*> all;
   for (const auto& set : menus.sets) all.push_back(set.get());
   auto [cards, err] = CardsOf(all, /*advanced=*/true);
-  return err ? qe6::RomajiIndex() : qe6::RomajiIndex(std::move(cards));
+  if (!err) return qe6::RomajiIndex(std::move(cards));
+  *world.err << "Couldn't read the sets to tell whose romaji a miss is ("
+             << qe6::Printable(err->message) << "): a miss says only what was typed.\n";
+  return qe6::RomajiIndex();
 }
 
 std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets) {
@@ -405,6 +408,9 @@ Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_
       return EXIT_ERR_SAVE_GAME;
     case qe6::SaveStep::kMistakes:
       out << "Error occurred writing mistakes to file!\n";
+      return EXIT_ERR_SAVE_GAME;
+    case qe6::SaveStep::kFinish:
+      out << "Error occurred finishing the save: nothing of the game was kept!\n";
       return EXIT_ERR_SAVE_GAME;
   }
   return EXIT_ERR_SAVE_GAME;

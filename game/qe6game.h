@@ -104,7 +104,8 @@ class Program {
   // set file cannot be read.
   qe6::Result<qe6::Deck> CardsOf(const std::vector<const qe6::SetMetadata*>& sets, bool advanced);
   // Every card of every discovered set, for telling which characters a
-  // wrong answer is the romaji of; none when a set file cannot be read.
+  // wrong answer is the romaji of; none when a set file cannot be read,
+  // which one line on standard error says.
   qe6::RomajiIndex EveryCardByRomaji();
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);

@@ -109,7 +109,7 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_m
   std::map<int64_t, std::optional<DateTime>> starts;
   for (size_t i = first; i < last.size(); ++i) starts.emplace(last[i].session, std::nullopt);
   std::ostringstream ignored;  // the decoder's messages belong to start-up
-  (void)StatisticsForEachRow(PathJoin({state.DataDir, kSessionsFile}), ignored,
+  const MaybeError sessions_unread = StatisticsForEachRow(PathJoin({state.DataDir, kSessionsFile}), ignored,
                              [&](const RowView& row) {
     int64_t id;
     if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
@@ -133,7 +133,12 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_m
   const long double share = static_cast<long double>(best->score) * 100 / best->max;
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.0Lf%%", share);
-  out << table.Render() << "Your best score is " << RESULT_FORMAT.at(true) << percent
+  out << table.Render();
+  if (sessions_unread) {
+    out << "Couldn't read " << kSessionsFile << " (" << Printable(sessions_unread->message)
+        << "): when each game was played is unknown.\n";
+  }
+  out << "Your best score is " << RESULT_FORMAT.at(true) << percent
       << COLOURS.at("CLEAR") << " (" << best->score << " / " << best->max << ").\n"
       << "Your shortest flash time is " << DurationText(MillisecondsDuration(shortest))
       << ".\nFlash time of the last "

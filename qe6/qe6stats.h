@@ -184,6 +184,7 @@ enum class SaveStep {
   kGame,        // nothing was saved
   kResults,     // nothing was saved
   kMistakes,    // nothing was saved
+  kFinish,      // the journal could not be removed after the last append: undone
 };
 struct SaveFailure {
   SaveStep step;

@@ -292,7 +292,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
     using Step = StatisticsAppendFailure::Step;
     SaveStep step = SaveStep::kSession;  // the journal's: nothing could start
     if (failure->step == Step::kPart) step = steps[failure->part].first;
-    if (failure->step == Step::kRemoveJournal) step = SaveStep::kMistakes;  // after the last
+    if (failure->step == Step::kRemoveJournal) step = SaveStep::kFinish;
     return SaveFailure{step, failure->error};
   }
   state.NewestSessionId = id;

@@ -158,6 +158,19 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
                          ": it is no directory\n");
 }
 
+// The program of a build tree, not installed yet, installs the sets of the
+// source tree it was built from, as the hint at a first start says to.
+TEST(BuildTreeTest, InstallsTheSetsOfItsSourceTree) {
+  TempHome home;
+  Invocation how;
+  how.args = {"--install-sets"};
+  RunResult run = RunQe6(home.path().c_str(), "", how);
+  if (fs::is_directory("/usr/local/share/qe6/sets")) GTEST_SKIP() << "qe6 is installed here";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(home.Read(".local/share/qe6/sets/katakana.json"),
+            ReadFile(std::string(QE6_SOURCE_DIR) + "/data/sets/katakana.json"));
+}
+
 // An absolute XDG_DATA_HOME holds the data directory; a relative or empty
 // one is ignored.
 TEST_F(InstalledTest, XdgDataHome) {

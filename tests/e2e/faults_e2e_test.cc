@@ -165,6 +165,43 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
   }
 }
 
+// The last step of a save, removing its journal, fails: the save is undone
+// and the message says that step, not one of the appends.
+TEST_F(FaultTest, AJournalThatCannotBeRemoved) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
+  const auto before = Snapshot();
+  const std::string journal = home_.data_dir() + "/qe6.journal";
+  Invocation how;
+  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  how.wrapper = {"strace", "-f", "-o", "/dev/null", "-P", journal, "-e", "trace=unlink,unlinkat",
+                 "-e", "inject=unlink,unlinkat:error=EIO:when=1"};
+  RunResult run = RunQe6(home_.path().c_str(), kPlay, how);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error occurred finishing the save: nothing of the game was kept!\n"),
+            std::string::npos);
+  EXPECT_EQ(run.err, "qe6: the game was not saved: remove " + journal + ": Input/output error\n");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(fs::exists(journal));
+}
+
+// Another set's file breaks after start-up: the game goes on, and one line
+// says why a miss cannot tell whose romaji it typed.
+TEST_F(FaultTest, ASetFileThatBreaksLeavesTheMissLineShort) {
+  home_.Write(kDir + "sets/other.json", R"({"other": [{"character": "こ", "valid": ["ko"]}]})");
+  RunResult run = RunQe6Scripted(
+      home_.path().c_str(),
+      {{.wait_for = "~~~ main menu ~~~",
+        .count = 1,
+        .action = [&] { home_.Write(kDir + "sets/other.json", "{\"other\": 5}"); },
+        .input = "0\n1\nko\n"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("You typed \"ko\".\n"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("Couldn't read the sets to tell whose romaji a miss is (", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find("): a miss says only what was typed.\n"), std::string::npos) << run.err;
+}
+
 TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
   fs::remove(home_.data_dir() + "/sessions.csv");
   fs::create_directory(home_.data_dir() + "/sessions.csv");
@@ -513,6 +550,24 @@ TEST_F(FaultTest, NoThreadNoDifference) {
   EXPECT_EQ(one.err, threads.err);
   EXPECT_EQ(one.out, threads.out);
   EXPECT_NE(one.out.find("What you mix up:"), std::string::npos);
+}
+
+// A statistics file may be a symbolic link (to a synchronised folder, say):
+// saves and repairs both follow it, so a row torn by a kill in the target
+// is cut off before the next row is appended.
+TEST_F(FaultTest, ALinkedFileIsRepairedWhereItIsAppended) {
+  const std::string target = home_.path() + "/synced/results_time_trial.csv";
+  home_.Write("synced/results_time_trial.csv", kAnswers + "0.0.1,5,0,ka");
+  fs::remove(home_.data_dir() + "/results_time_trial.csv");
+  fs::create_symlink(target, home_.data_dir() + "/results_time_trial.csv");
+  RunResult run = Run(kPlay);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "qe6: cut an incomplete last row of 12 bytes off " + home_.data_dir() +
+                         "/results_time_trial.csv\n");
+  EXPECT_TRUE(fs::is_symlink(home_.data_dir() + "/results_time_trial.csv"));
+  const std::string answers = home_.Read("synced/results_time_trial.csv");
+  EXPECT_EQ(answers.substr(0, kAnswers.size() + 17), kAnswers + "0.0.1,5,0,kana,1,") << answers;
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 3) << answers;
 }
 
 TEST_F(FaultTest, AFileSizeLimitInsideTheAnswersLosesNothing) {

@@ -51,6 +51,18 @@ TEST_F(AfterImageViewTest, NoneOneAndUnreadable) {
                   " (3 / 4).\nYour shortest flash time is 640ms.\n"
                   "Flash time of the last game: ▁\n");
 
+  // Without a readable sessions file the games are still listed; one line
+  // says why their times are unknown.
+  scratch_.Write("sessions.csv", kSessionsHeader + "0.0.1,\"4\n");
+  Show();
+  EXPECT_EQ(out_.str(), "played   score  flash change  \n"
+                        "unknown  3 / 4  -360ms        \n"
+                        "Couldn't read sessions.csv (line 2, column 9: extraneous or missing \" "
+                        "in quoted-field): when each game was played is unknown.\n"
+                        "Your best score is " + RESULT_FORMAT.at(true) + "75%" +
+                        COLOURS.at("CLEAR") + " (3 / 4).\nYour shortest flash time is 640ms.\n"
+                        "Flash time of the last game: ▁\n");
+
   scratch_.Write("game_after_image.csv", kHeader + "0.0.1,\"4\n");
   Show();
   EXPECT_EQ(out_.str(), "");
