@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Compares two builds of qe6 on the readers of a long history, by turns.
+"""Compares two builds of qe6 on start-up and the readers of a long history, by turns.
 
 Each round runs every command once with each binary, one after the other,
 so that a machine whose speed drifts (a virtual machine, a busy host) slows
@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 import history_bench  # noqa: E402  (its run() and the cached histories)
 
 COMMANDS = [
+    ("start-up", "", None),
     ("set view", "2\n1\n", None),
     ("overview", "2\n0\n", None),
     ("weight-worst draw", "0\n1\n", b" Starting in 5"),

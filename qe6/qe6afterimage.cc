@@ -109,8 +109,9 @@ void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_m
   std::map<int64_t, std::optional<DateTime>> starts;
   for (size_t i = first; i < last.size(); ++i) starts.emplace(last[i].session, std::nullopt);
   std::ostringstream ignored;  // the decoder's messages belong to start-up
-  const MaybeError sessions_unread = StatisticsForEachRow(PathJoin({state.DataDir, kSessionsFile}), ignored,
-                             [&](const RowView& row) {
+  const MaybeError sessions_unread =
+      StatisticsForEachRow(PathJoin({state.DataDir, kSessionsFile}), ignored,
+                           [&](const RowView& row) {
     int64_t id;
     if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
     auto it = starts.find(id);

@@ -273,12 +273,16 @@ std::string_view CsvReader::field(size_t i) const {
   const char* const start = buf_.get() + (row_offset_ - buf_offset_);
   std::string_view row(start, buf_offset_ + start_ - 1 - row_offset_);
   if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+  // Fields are short: a plain loop beats a call per comma.
+  const char* p = row.data();
+  const char* const end = p + row.size();
   for (; i > 0; --i) {
-    const size_t comma = row.find(',');
-    if (comma == std::string_view::npos) return {};
-    row.remove_prefix(comma + 1);
+    while (p < end && *p != ',') ++p;
+    if (p == end) return {};
+    ++p;
   }
-  return row.substr(0, row.find(','));
+  const char* const field_end = std::find(p, end, ',');
+  return std::string_view(p, static_cast<size_t>(field_end - p));
 }
 
 bool CsvReader::Next() {

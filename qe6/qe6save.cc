@@ -79,7 +79,7 @@ off_t HeaderEnd(int fd, off_t size, std::string_view header) {
 // A journal of a save is a few lines; a larger file is no journal.
 constexpr size_t kMaxJournalBytes = 1 << 16;
 
-// The sizes that the journal in `data_dir` records; an error when it cannot
+// The sizes that the journal at `journal` records; an error when it cannot
 // be read as a journal (it is not one, or it is cut short), or read at all.
 Result<std::vector<std::pair<std::string, off_t>>> ReadJournal(const std::string& journal) {
   const Error not_one{journal + " is not the journal of a save of qe6"};

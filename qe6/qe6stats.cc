@@ -232,7 +232,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
     reader.Skip();  // the header
     while (reader.Skip()) {
       if (days && reader.fields_per_row() == kSessionColumns)
-        DayStreakAddSession(reader.field(kSessionStart), &*days);
+        days->AddStart(reader.field(kSessionStart));
       if (limit <= 0) continue;
       if (static_cast<int64_t>(starts.size()) < limit) {
         starts.push_back(reader.row_offset());

@@ -206,8 +206,8 @@ Result<int64_t> NewestSessionId(ApplicationStateT& state) {
   constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
   auto taken = [&](const char* file) {
     return Error{"every session id is taken: " + Printable(PathJoin({state.DataDir, file})) +
-                 " holds the session id " +
-                 std::to_string(kLast) + ", after which there is none; change that id by hand"};
+                 " holds the session id " + std::to_string(kLast) +
+                 ", after which there is none; change that id by hand"};
   };
   ReadSessionIdsSince(state);
   int64_t newest = state.NewestSessionId;
@@ -272,7 +272,10 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   // hand does not bring back ids that their rows still use.
   auto [newest, taken] = NewestSessionId(state);
   if (taken) return SaveFailure{SaveStep::kSessionIds, *taken};
-  const int64_t id = std::max(newest, newest_known) + 1;
+  newest = std::max(newest, newest_known);
+  if (newest == std::numeric_limits<int64_t>::max())
+    return SaveFailure{SaveStep::kSessionIds, Error{"every session id is taken"}};
+  const int64_t id = newest + 1;
   state.Session.Id = id;
   state.TimeTrial.Session = id;
   state.AfterImage.session = id;

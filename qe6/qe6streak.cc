@@ -59,9 +59,20 @@ std::string DayStreakText(const DayStreak& streak) {
   return "Day streak: " + std::to_string(streak.days) + " (" + today + ").";
 }
 
-void DayStreakAddSession(std::string_view start, DayStreakCounter* counter) {
-  auto [when, error] = ParseDateTime(start);
-  if (!error) counter->Add(LocalDay(when));
+void DayStreakCounter::AddStart(std::string_view start) {
+  // Rows come mostly in date order, several a day: a start on the date of
+  // the last one read adds nothing, whether it reads or not, unless it
+  // counts among today's games. Reading it would be most of the cost of
+  // the streak.
+  const bool same_date =
+      start.size() >= sizeof last_date_ && start.compare(0, sizeof last_date_,
+                                                        std::string_view(last_date_, sizeof last_date_)) == 0;
+  if (same_date && last_day_ < today_) return;
+  const std::optional<int64_t> day = LocalDayOfText(start);
+  if (!day) return;
+  start.copy(last_date_, sizeof last_date_);
+  last_day_ = *day;
+  Add(*day);
 }
 
 }  // namespace qe6

@@ -31,10 +31,16 @@ class DayStreakCounter {
   explicit DayStreakCounter(int64_t today) : today_(today) {}
 
   void Add(int64_t day);
+  // Adds the day of a session's start, its date-time text; a text that
+  // cannot be read adds nothing.
+  void AddStart(std::string_view start);
   DayStreak Result() const;
 
  private:
   const int64_t today_;
+  // The date (its first ten bytes) and day of the last start read.
+  char last_date_[10] = {};
+  int64_t last_day_ = 0;
   // The days seen; sorted and held once each from time to time.
   mutable std::vector<int64_t> days_;
   mutable size_t tidy_at_ = 1024;
@@ -43,10 +49,6 @@ class DayStreakCounter {
 
 // One line for start-up: "Day streak: 5 (2 games today)." and the like.
 std::string DayStreakText(const DayStreak& streak);
-
-// Adds the day of a session row's start to `counter`; a start that cannot
-// be read adds nothing.
-void DayStreakAddSession(std::string_view start, DayStreakCounter* counter);
 
 }  // namespace qe6
 

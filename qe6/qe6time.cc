@@ -138,18 +138,26 @@ std::string DateTimeText(const DateTime& t) {
   return s;
 }
 
-Result<DateTime> ParseDateTime(std::string_view text) {
-  auto fail = [&] {
-    return Result<DateTime>{
-        .error = Error{"cannot parse \"" + std::string(text) + "\" as a date-time"}};
-  };
+namespace {
+
+// The fields of a date-time text, read without a copy.
+struct DateTimeFields {
+  int64_t year, month, day, hour, minute, second, nanos = 0;
+  int32_t offset;
+  std::string_view zone;
+};
+
+// Reads the date-time text into `*f`; false when it is not one.
+bool ScanDateTime(std::string_view text, DateTimeFields* f) {
   size_t pos = 0;
   // Reads exactly n digits.
   auto digits = [&](int n, int64_t* out) {
+    if (pos > text.size() || text.size() - pos < static_cast<size_t>(n)) return false;
     int64_t v = 0;
     for (int i = 0; i < n; ++i, ++pos) {
-      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
-      v = v * 10 + (text[pos] - '0');
+      const unsigned d = static_cast<unsigned char>(text[pos]) - '0';
+      if (d > 9) return false;
+      v = v * 10 + d;
     }
     *out = v;
     return true;
@@ -159,49 +167,66 @@ Result<DateTime> ParseDateTime(std::string_view text) {
     ++pos;
     return true;
   };
-  int64_t year, month, day, hour, minute, second, oh, om;
-  if (!digits(4, &year) || !lit('-') || !digits(2, &month) || !lit('-') ||
-      !digits(2, &day) || !lit(' ') || !digits(2, &hour) || !lit(':') ||
-      !digits(2, &minute) || !lit(':') || !digits(2, &second))
-    return fail();
-  int64_t nanos = 0;
+  int64_t oh, om;
+  if (!digits(4, &f->year) || !lit('-') || !digits(2, &f->month) || !lit('-') ||
+      !digits(2, &f->day) || !lit(' ') || !digits(2, &f->hour) || !lit(':') ||
+      !digits(2, &f->minute) || !lit(':') || !digits(2, &f->second))
+    return false;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     int n = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      if (n < 9) nanos = nanos * 10 + (text[pos] - '0');
+      if (n < 9) f->nanos = f->nanos * 10 + (text[pos] - '0');
       ++n, ++pos;
     }
-    if (n == 0) return fail();
-    for (int i = n; i < 9; ++i) nanos *= 10;
+    if (n == 0) return false;
+    for (int i = n; i < 9; ++i) f->nanos *= 10;
   }
-  if (!lit(' ') || pos >= text.size() || (text[pos] != '+' && text[pos] != '-'))
-    return fail();
+  if (!lit(' ') || pos >= text.size() || (text[pos] != '+' && text[pos] != '-')) return false;
   const bool west = text[pos++] == '-';
-  if (!digits(2, &oh) || !digits(2, &om) || !lit(' ')) return fail();
-  std::string_view zone = text.substr(pos);
-  if (zone.empty()) return fail();
+  if (!digits(2, &oh) || !digits(2, &om) || !lit(' ')) return false;
+  f->zone = text.substr(pos);
+  if (f->zone.empty()) return false;
   bool ascii = true;
-  for (char c : zone) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return fail();
+  for (char c : f->zone) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
     ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
   // Nor C1 controls or bytes that are not UTF-8: a zone is printed.
-  if (!ascii && Printable(zone) != zone) return fail();
+  if (!ascii && Printable(f->zone) != f->zone) return false;
   static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return fail();
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int64_t month_days = kDaysIn[month - 1] + (month == 2 && leap);
-  if (day < 1 || day > month_days || hour > 23 || minute > 59 || second > 59 ||
+  if (f->month < 1 || f->month > 12) return false;
+  const bool leap = (f->year % 4 == 0 && f->year % 100 != 0) || f->year % 400 == 0;
+  const int64_t month_days = kDaysIn[f->month - 1] + (f->month == 2 && leap);
+  if (f->day < 1 || f->day > month_days || f->hour > 23 || f->minute > 59 || f->second > 59 ||
       oh > 24 || om > 59)
-    return fail();
+    return false;
+  f->offset = static_cast<int32_t>((oh * 3600 + om * 60) * (west ? -1 : 1));
+  return true;
+}
+
+}  // namespace
+
+Result<DateTime> ParseDateTime(std::string_view text) {
+  DateTimeFields f;
+  if (!ScanDateTime(text, &f)) {
+    return Result<DateTime>{
+        .error = Error{"cannot parse \"" + std::string(text) + "\" as a date-time"}};
+  }
   DateTime t;
-  t.Offset = static_cast<int32_t>((oh * 3600 + om * 60) * (west ? -1 : 1));
-  t.Unix = DaysFromCivil(year, month, day) * 86400 + hour * 3600 +
-           minute * 60 + second - t.Offset;
-  t.Nanos = static_cast<int32_t>(nanos);
-  t.Zone = std::string(zone);
+  t.Offset = f.offset;
+  t.Unix = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 +
+           f.second - t.Offset;
+  t.Nanos = static_cast<int32_t>(f.nanos);
+  t.Zone = std::string(f.zone);
   return {.value = t};
+}
+
+std::optional<int64_t> LocalDayOfText(std::string_view text) {
+  DateTimeFields f;
+  if (!ScanDateTime(text, &f)) return std::nullopt;
+  // The text is written in its own zone: its date is the local one.
+  return DaysFromCivil(f.year, f.month, f.day);
 }
 
 DateTime SystemClock::Now() {

@@ -52,6 +52,9 @@ std::string DateText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.
 Result<DateTime> ParseDateTime(std::string_view text);
+// LocalDay of the date-time text, as ParseDateTime would read it, without
+// making the DateTime; none when it is not one.
+std::optional<int64_t> LocalDayOfText(std::string_view text);
 
 // The wall clock with its monotonic reading. Tests give their own.
 class Clock {

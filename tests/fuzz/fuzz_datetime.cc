@@ -1,5 +1,6 @@
 // The date-time reader on any bytes; a text that was read writes back to a
-// text that reads the same moment.
+// text that reads the same moment. The day alone is read from the same
+// texts, and the same day.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,10 @@
 #include "qe6/qe6time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto [t, err] = qe6::ParseDateTime(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  auto [t, err] = qe6::ParseDateTime(input);
+  const std::optional<int64_t> day = qe6::LocalDayOfText(input);
+  if (day != (err ? std::nullopt : std::optional<int64_t>(qe6::LocalDay(t)))) __builtin_trap();
   if (err) return 0;
   const std::string text = qe6::DateTimeText(t);
   auto [back, back_err] = qe6::ParseDateTime(text);

@@ -78,6 +78,13 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
       {"a game dated tomorrow",
        {"2026-12-16 08:00:00 +0000 UTC", "2026-12-18 07:00:00 +0900 JST"},
        "Day streak: 2 (1 game today)."},
+      // A start that cannot be read counts for nothing, on a day already
+      // seen too.
+      {"today twice, and once unreadable",
+       {"2026-12-16 08:00:00 +0000 UTC", "2026-12-16 09:00:00 +0000",
+        "2026-12-17 08:00:00 +0000 UTC", "2026-12-17 09:00:00 +0000",
+        "2026-12-17 10:00:00 +0000 UTC"},
+       "Day streak: 2 (2 games today)."},
       {"none", {}, ""},
   };
   for (const Case& c : cases) {
