@@ -10,9 +10,9 @@
 #include <string>
 
 #include "art/render.h"
-#include "qe6/qe6path.h"
-#include "qe6/qe6sets.h"
-#include "qe6/qe6text.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
+#include "qe6/text/utf8.h"
 
 namespace {
 

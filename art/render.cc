@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qe6/qe6text.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6art {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "qe6/qe6result.h"
+#include "qe6/text/result.h"
 
 namespace qe6art {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "game/play.h"
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 
 namespace qe6game {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "game/world.h"
-#include "qe6/qe6afterimage.h"
-#include "qe6/qe6mistakes.h"
 #include "orrel/orrel.h"
-#include "qe6/qe6types.h"
+#include "qe6/model/confusions.h"
+#include "qe6/screens/after_image.h"
+#include "qe6/store/qe6types.h"
 
 namespace qe6game {
 

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "game/exit_codes.h"
-#include "qe6/qe6path.h"
-#include "qe6/qe6text.h"
+#include "qe6/store/path.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 

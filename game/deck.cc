@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "qe6/qe6sets.h"
-#include "qe6/qe6text.h"
-#include "qe6/qe6weakness.h"
+#include "qe6/model/weakness.h"
+#include "qe6/store/qe6sets.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 

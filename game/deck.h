@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "game/world.h"
-#include "qe6/qe6result.h"
-#include "qe6/qe6fold.h"
-#include "qe6/qe6time.h"
-#include "qe6/qe6types.h"
+#include "qe6/model/fold.h"
+#include "qe6/store/qe6types.h"
+#include "qe6/text/datetime.h"
+#include "qe6/text/result.h"
 
 namespace qe6game {
 

@@ -7,8 +7,8 @@
 
 #include "game/deck.h"
 #include "game/settings.h"
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6text.h"
+#include "qe6/text/qe6colours_unix.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 

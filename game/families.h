@@ -10,7 +10,7 @@
 
 #include "game/menu_tree.h"
 #include "orrel/orrel.h"
-#include "qe6/qe6save.h"
+#include "qe6/store/journal.h"
 
 namespace qe6game {
 

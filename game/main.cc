@@ -14,8 +14,8 @@
 
 #include "game/command_line.h"
 #include "game/qe6game.h"
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6path.h"
+#include "qe6/store/path.h"
+#include "qe6/text/qe6colours_unix.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orrel/orrel.h"
-#include "qe6/qe6types.h"
+#include "qe6/store/qe6types.h"
 
 namespace qe6game {
 

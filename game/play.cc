@@ -5,10 +5,10 @@
 #include <ostream>
 #include <utility>
 
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6path.h"
-#include "qe6/qe6sets.h"
-#include "qe6/qe6text.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
+#include "qe6/text/qe6colours_unix.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 

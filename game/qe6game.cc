@@ -13,15 +13,16 @@
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
-#include "qe6/qe6afterimage.h"
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6overview.h"
-#include "qe6/qe6path.h"
-#include "qe6/qe6report.h"
-#include "qe6/qe6stats.h"
-#include "qe6/qe6fold.h"
-#include "qe6/qe6totals.h"
-#include "qe6/qe6text.h"
+#include "qe6/model/fold.h"
+#include "qe6/model/streak.h"
+#include "qe6/model/totals.h"
+#include "qe6/screens/after_image.h"
+#include "qe6/screens/overview.h"
+#include "qe6/screens/report.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6stats.h"
+#include "qe6/text/qe6colours_unix.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 
@@ -87,12 +88,15 @@ Exit Program::StartUp() {
     }
   }
   // A file that cannot be loaded has said so and leaves its map empty.
-  qe6::StreakRequest streak;
-  streak.today = qe6::LocalDay(started);
-  for (int64_t load : {qe6::STATS_LOAD_SESSION, qe6::STATS_LOAD_AFTER_IMAGE,
-                       qe6::STATS_LOAD_TIME_TRIAL}) {
-    (void)qe6::StatisticsFromFile(state, load, 10, &streak, *world.out, *world.err);
-  }
+  // The sessions file is read once: its last rows loaded, and the day of
+  // every row taken for the streak.
+  qe6::DayStreakCounter days(qe6::LocalDay(started));
+  const bool sessions_read = !qe6::StatisticsFromFile(state, qe6::STATS_LOAD_SESSION, 10,
+                                                      qe6::DayStreakObserver(&days),
+                                                      *world.out, *world.err);
+  const qe6::DayStreak streak = sessions_read ? days.Result() : qe6::DayStreak();
+  for (int64_t load : {qe6::STATS_LOAD_AFTER_IMAGE, qe6::STATS_LOAD_TIME_TRIAL})
+    (void)qe6::StatisticsFromFile(state, load, 10, *world.out, *world.err);
 
   (void)settings_from_file(state);  // a damaged file leaves the defaults
   if (Exit status = setup_set_menus(state, std::move(sets), menus, *world.err)) return status;
@@ -103,8 +107,8 @@ Exit Program::StartUp() {
   (void)menu_handler->RegisterMenu(&menus.MENU_MAIN);  // ids are distinct
 
   last_session_id = print_last_session_summary(state, *world.out);
-  if (last_session_id != -1 && streak.result.any)
-    *world.out << qe6::DayStreakText(streak.result) << "\n";
+  if (last_session_id != -1 && streak.any)
+    *world.out << qe6::DayStreakText(streak) << "\n";
   ShowSettings(/*start=*/true);
   return std::nullopt;
 }

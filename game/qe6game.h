@@ -14,8 +14,8 @@
 #include "game/menu_tree.h"
 #include "game/world.h"
 #include "orrel/orrel.h"
-#include "qe6/qe6mistakes.h"
-#include "qe6/qe6types.h"
+#include "qe6/model/confusions.h"
+#include "qe6/store/qe6types.h"
 
 namespace qe6game {
 

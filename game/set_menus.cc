@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "game/settings.h"
-#include "qe6/qe6path.h"
-#include "qe6/qe6sets.h"
-#include "qe6/qe6text.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6game {
 

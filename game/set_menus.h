@@ -9,9 +9,9 @@
 #include "game/exit_codes.h"
 #include "game/menu_tree.h"
 #include "orrel/orrel.h"
-#include "qe6/qe6result.h"
-#include "qe6/qe6save.h"
-#include "qe6/qe6types.h"
+#include "qe6/store/journal.h"
+#include "qe6/store/qe6types.h"
+#include "qe6/text/result.h"
 
 namespace qe6game {
 

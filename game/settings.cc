@@ -10,8 +10,8 @@
 #include <unordered_set>
 
 #include "game/menu_tree.h"
-#include "qe6/qe6json.h"
-#include "qe6/qe6path.h"
+#include "qe6/store/path.h"
+#include "qe6/text/json.h"
 
 namespace qe6game {
 

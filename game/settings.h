@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "orrel/orrel.h"
-#include "qe6/qe6save.h"
-#include "qe6/qe6types.h"
+#include "qe6/store/journal.h"
+#include "qe6/store/qe6types.h"
 
 namespace qe6game {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "qe6/qe6save.h"
-#include "qe6/qe6time.h"
+#include "qe6/store/journal.h"
+#include "qe6/text/datetime.h"
 
 namespace qe6game {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qe6/qe6types.h"
+#include "qe6/store/qe6types.h"
 
 namespace qe6 {
 

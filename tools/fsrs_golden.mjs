@@ -1,9 +1,9 @@
-// Writes tests/qe6/fsrs_golden.inc: the memory states that the reference
+// Writes tests/qe6/model/fsrs_golden.inc: the memory states that the reference
 // implementation of FSRS-6 (ts-fsrs 5.x, with its default parameters and
 // short-term stability on) gives for a handful of review sequences, and a
 // few recall values. The C++ model is tested against them.
 //
-//   npm install ts-fsrs@5 && node tools/fsrs_golden.mjs > tests/qe6/fsrs_golden.inc
+//   npm install ts-fsrs@5 && node tools/fsrs_golden.mjs > tests/qe6/model/fsrs_golden.inc
 //
 // Only this script needs Node and the network; the tests read the table.
 import { FSRSAlgorithm, generatorParameters } from 'ts-fsrs';

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "qe6/qe6path.h"
-#include "qe6/qe6sets.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
 
 namespace qe6art {
 namespace {

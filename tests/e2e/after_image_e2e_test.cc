@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 

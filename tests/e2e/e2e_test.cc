@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 #include "tests/file_size_limit.h"

@@ -6,9 +6,9 @@
 #include <regex>
 #include <sstream>
 
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6stats.h"
-#include "qe6/qe6time.h"
+#include "qe6/store/qe6stats.h"
+#include "qe6/text/datetime.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 

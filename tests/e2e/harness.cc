@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 
 namespace e2e {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 
 namespace e2e {
 

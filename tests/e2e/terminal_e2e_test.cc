@@ -13,7 +13,7 @@
 #include <map>
 #include <regex>
 
-#include "qe6/qe6sets.h"
+#include "qe6/store/qe6sets.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

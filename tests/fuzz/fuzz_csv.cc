@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "qe6/qe6csv.h"
-#include "qe6/qe6fold.h"
+#include "qe6/model/fold.h"
+#include "qe6/text/csv.h"
 
 namespace {
 

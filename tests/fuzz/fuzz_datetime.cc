@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "qe6/qe6time.h"
+#include "qe6/text/datetime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

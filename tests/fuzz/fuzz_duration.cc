@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "qe6/qe6time.h"
+#include "qe6/text/datetime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [d, err] = qe6::ParseDuration(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "qe6/qe6stats.h"
+#include "qe6/store/qe6stats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "qe6/qe6sets.h"
+#include "qe6/store/qe6sets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [sets, err] = qe6::SetsDecode(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/cards.h"
 #include "tests/game/fakes.h"
 

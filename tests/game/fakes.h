@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/world.h"
-#include "qe6/qe6time.h"
+#include "qe6/text/datetime.h"
 
 namespace qe6game {
 

@@ -7,7 +7,7 @@
 #include "game/deck.h"
 #include "game/set_menus.h"
 #include "game/settings.h"
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/cards.h"
 #include "tests/scratch_dir.h"
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "game/play.h"
-#include "qe6/qe6colours_unix.h"
-#include "qe6/qe6stats.h"
+#include "qe6/store/qe6stats.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/game/fakes.h"
 #include "tests/scratch_dir.h"
 

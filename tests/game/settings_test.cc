@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "game/qe6game.h"
-#include "qe6/qe6path.h"
+#include "qe6/store/path.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/play.h"
 #include "game/qe6game.h"
-#include "qe6/qe6colours_unix.h"
+#include "qe6/text/qe6colours_unix.h"
 #include "tests/cards.h"
 #include "tests/game/fakes.h"
 #include "tests/scratch_dir.h"

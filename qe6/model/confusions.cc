@@ -1,0 +1,165 @@
+#include "qe6/model/confusions.h"
+
+#include <algorithm>
+
+#include "qe6/store/path.h"
+#include "qe6/store/qe6stats.h"
+#include "qe6/text/utf8.h"
+
+namespace qe6 {
+
+std::string AnswerPattern(const FlashCardT& card) {
+  std::string pattern = "^(";
+  for (const std::string& romaji : card.Valid) pattern += romaji + "|";
+  if (pattern.back() == '|') pattern.pop_back();
+  return pattern + ")+$";
+}
+
+namespace {
+
+// The options the game's prompt reads its patterns with: a bad pattern
+// accepts nothing and prints nothing.
+re2::RE2::Options PatternOptions() { return re2::RE2::Options(re2::RE2::Quiet); }
+
+}  // namespace
+
+RomajiIndex::RomajiIndex(Deck cards) : cards_(std::move(cards)) {
+  auto set = std::make_shared<re2::RE2::Set>(PatternOptions(), re2::RE2::UNANCHORED);
+  for (const CardRef& card : cards_) {
+    // A set holds only patterns that compile: with one that does not, the
+    // cards are asked one by one, and that card accepts nothing, as in the
+    // game.
+    if (set->Add(AnswerPattern(*card), nullptr) < 0) return;
+  }
+  if (set->Compile()) patterns_ = std::move(set);
+}
+
+std::vector<const FlashCardT*> RomajiIndex::CardsAccepting(std::string_view typed,
+                                                           const FlashCardT* except) const {
+  std::vector<const FlashCardT*> cards;
+  auto keep = [&](const FlashCardT* card) {
+    if (except == nullptr || card->Set != except->Set || card->Id != except->Id)
+      cards.push_back(card);
+  };
+  std::vector<int> matched;
+  re2::RE2::Set::ErrorInfo error{};
+  if (patterns_ && (patterns_->Match(typed, &matched, &error) ||
+                    error.kind == re2::RE2::Set::kNoError)) {
+    std::sort(matched.begin(), matched.end());
+    for (int i : matched) keep(cards_[static_cast<size_t>(i)].get());
+    return cards;
+  }
+  // One pattern at a time: a set of every card that cannot be built, or runs
+  // out of memory for a match.
+  for (const CardRef& card : cards_) {
+    const re2::RE2 pattern(AnswerPattern(*card), PatternOptions());
+    if (pattern.ok() && re2::RE2::PartialMatch(typed, pattern)) keep(card.get());
+  }
+  return cards;
+}
+
+std::string RomajiIndex::CharactersText(std::string_view typed, const FlashCardT* except,
+                                        size_t most) const {
+  const std::vector<const FlashCardT*> cards = CardsAccepting(typed, except);
+  std::string text;
+  for (size_t i = 0; i < cards.size() && i < most; ++i)
+    text += (text.empty() ? "" : ", ") + Printable(cards[i]->Character);
+  if (cards.size() > most) text += " and " + std::to_string(cards.size() - most) + " more";
+  return text;
+}
+
+std::string MissLine(const std::string& typed, const FlashCardT& card,
+                     const RomajiIndex& index) {
+  const std::string others = index.CharactersText(typed, &card, kMissLineCharacters);
+  return "You typed \"" + Printable(typed) + "\"" + (others.empty() ? "" : ", which is " + others) +
+         ".";
+}
+
+size_t ConfusionCounter::FindSet(std::string_view set) {
+  // A file holds a few set names, mostly one after the other.
+  if (last_set_ < sets_.size() && sets_[last_set_] == set) return last_set_;
+  size_t i = 0;
+  while (i < sets_.size() && sets_[i] != set) ++i;
+  if (i < sets_.size()) last_set_ = i;
+  return i;
+}
+
+void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,
+                           uint64_t row) {
+  const CardKey key(FindSet(set), id);
+  auto it = key.first < sets_.size() ? cards_.find(key) : cards_.end();
+  if (it != cards_.end()) {
+    for (Count& count : it->second) {
+      if (count.typed == typed) {
+        ++count.times;
+        count.last_row = row;
+        return;
+      }
+    }
+  }
+  if (held_ == capacity_) return Decrement();
+  if (key.first == sets_.size()) sets_.emplace_back(set);
+  cards_[key].push_back(Count{std::string(typed), 1, row});
+  ++held_;
+}
+
+void ConfusionCounter::Decrement() {
+  for (auto card = cards_.begin(); card != cards_.end();) {
+    std::vector<Count>& typed = card->second;
+    for (Count& count : typed) --count.times;
+    const auto gone = std::remove_if(typed.begin(), typed.end(),
+                                     [](const Count& count) { return count.times == 0; });
+    held_ -= static_cast<size_t>(typed.end() - gone);
+    typed.erase(gone, typed.end());
+    card = typed.empty() ? cards_.erase(card) : std::next(card);
+  }
+  if (sets_.size() <= capacity_) return;
+  // Only the names of the cards held stay.
+  std::vector<std::string> sets;
+  std::unordered_map<size_t, size_t> renamed;
+  decltype(cards_) cards;
+  for (auto& [key, typed] : cards_) {
+    auto [name, fresh] = renamed.emplace(key.first, sets.size());
+    if (fresh) sets.push_back(std::move(sets_[key.first]));
+    cards.emplace(CardKey(name->second, key.second), std::move(typed));
+  }
+  sets_ = std::move(sets);
+  cards_ = std::move(cards);
+  last_set_ = 0;
+}
+
+std::vector<Confusion> ConfusionCounter::Pairs() const {
+  std::vector<Confusion> pairs;
+  pairs.reserve(held_);
+  for (const auto& [key, typed] : cards_) {
+    for (const Count& count : typed)
+      pairs.push_back(Confusion{sets_[key.first], key.second, count.typed, count.times,
+                                count.last_row});
+  }
+  return pairs;
+}
+
+Result<std::vector<Confusion>> StatisticsConfusions(const ApplicationStateT& state,
+                                                    std::ostream& err) {
+  ConfusionCounter counter;
+  uint64_t row_number = 0;
+  bool unreadable = false;
+  const MaybeError error = StatisticsForEachRow(
+      PathJoin({state.DataDir, kMistakesFile}), err, [&](const RowView& row) {
+        int64_t session, game, id;
+        if (unreadable || row.size() != kMistakeColumns ||
+            !StatisticsReadMistake(row, &session, &game, &id)) {
+          unreadable = true;  // the file is still read to its end for a CSV fault
+          return;
+        }
+        counter.Add(row[kMistakeSet], id, row[kMistakeTyped], row_number++);
+      });
+  if (error) return {.error = error};
+  if (unreadable) {
+    err << "Parsing character id failed.\n";
+    return {.error = Error{"cannot read a row of " + std::string(kMistakesFile)}};
+  }
+  return {.value = counter.Pairs()};
+}
+
+}  // namespace qe6

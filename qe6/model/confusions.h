@@ -1,0 +1,119 @@
+// What a learner typed for the cards they missed: which characters a typed
+// text is the romaji of, the line a game says at a miss, and the pairs of a
+// card and what was typed for it that come up most in "mistakes.csv".
+
+#ifndef QE6_MODEL_CONFUSIONS_H_
+#define QE6_MODEL_CONFUSIONS_H_
+
+#include <re2/set.h>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "qe6/store/qe6types.h"
+#include "qe6/text/result.h"
+
+namespace qe6 {
+
+// The pattern a game checks an answer to `card` with: its romaji, as
+// written (they are regular expressions), as one repeatable group anchored
+// at both ends: ^(shi|si)+$. A line is right when the pattern finds a match
+// in it.
+std::string AnswerPattern(const FlashCardT& card);
+
+// The cards of the discovered sets, asked which of them a game would accept
+// a typed line for: the same patterns and the same matcher as the game.
+class RomajiIndex {
+ public:
+  RomajiIndex() = default;
+  // `cards` in set and card order, which the lookups keep.
+  explicit RomajiIndex(Deck cards);
+
+  // The cards other than `except` (by set and id: a card loaded twice is
+  // one card) whose game accepts `typed`.
+  std::vector<const FlashCardT*> CardsAccepting(std::string_view typed,
+                                                const FlashCardT* except = nullptr) const;
+  // Their characters as a text to show: "し, シ", or "" for none. Past
+  // `most` of them, the rest are counted: "あ, い and 3 more".
+  std::string CharactersText(std::string_view typed, const FlashCardT* except = nullptr,
+                             size_t most = SIZE_MAX) const;
+
+ private:
+  Deck cards_;
+  // Every card's pattern at once; none when it could not be built, and
+  // the patterns are then tried one by one.
+  std::shared_ptr<const re2::RE2::Set> patterns_;
+};
+
+// The most characters the miss line names.
+inline constexpr size_t kMissLineCharacters = 5;
+
+// The line a game says after the romaji of a missed `card`: what was typed,
+// and which other cards it is the romaji of: You typed "me", which is め.
+std::string MissLine(const std::string& typed, const FlashCardT& card,
+                     const RomajiIndex& index);
+
+// A card (by set name and id) and a text typed for it, how many times, and
+// the row of "mistakes.csv" (counted from 0) where it was last typed.
+struct Confusion {
+  std::string set;
+  int64_t id = 0;
+  std::string typed;
+  int64_t times = 0;
+  uint64_t last_row = 0;
+};
+
+// Counts the pairs of a card and a typed text in bounded memory: exact while
+// there are at most `capacity` distinct pairs, as in every real history.
+// Past that it is the Misra-Gries summary: a pair's count is low by at most
+// rows / (capacity + 1), and a pair typed more often than that is kept.
+class ConfusionCounter {
+ public:
+  explicit ConfusionCounter(size_t capacity = 4096) : capacity_(capacity) {}
+
+  void Add(std::string_view set, int64_t id, std::string_view typed, uint64_t row);
+  // Every pair held, in no particular order.
+  std::vector<Confusion> Pairs() const;
+
+ private:
+  struct Count {
+    std::string typed;
+    int64_t times;
+    uint64_t last_row;
+  };
+  // A card by its set (an index into sets_) and id.
+  using CardKey = std::pair<size_t, int64_t>;
+  struct CardKeyHash {
+    size_t operator()(const CardKey& k) const {
+      return std::hash<int64_t>()(k.second) * 31 + k.first;
+    }
+  };
+  // The index of `set` in sets_; sets_.size() when it is not there.
+  size_t FindSet(std::string_view set);
+  // Every pair held and a new one lose one; those at none go, and the set
+  // names no pair needs any more when they have grown past the capacity.
+  void Decrement();
+
+  size_t capacity_;
+  size_t held_ = 0;  // pairs held
+  std::vector<std::string> sets_;
+  size_t last_set_ = 0;
+  // The texts typed for each card: few, so they are searched in turn.
+  std::unordered_map<CardKey, std::vector<Count>, CardKeyHash> cards_;
+};
+
+// Counts every row of "mistakes.csv" in the data directory. A file or a row
+// that cannot be read gives an error, with its message on `err`: the CSV
+// reader's, or "Parsing character id failed." for a row whose session, game
+// or card id is no number.
+Result<std::vector<Confusion>> StatisticsConfusions(const ApplicationStateT& state,
+                                                    std::ostream& err);
+
+}  // namespace qe6
+
+#endif  // QE6_MODEL_CONFUSIONS_H_

@@ -1,0 +1,74 @@
+// Per-card records of the answers file, folded as it streams past, one
+// session at a time, so that memory does not grow with the history; a large
+// file is read in parts, on every core, and the parts' folds are joined.
+
+#ifndef QE6_MODEL_FOLD_H_
+#define QE6_MODEL_FOLD_H_
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qe6/model/memory.h"
+#include "qe6/store/qe6types.h"
+#include "qe6/store/session_starts.h"
+#include "qe6/text/csv.h"
+#include "qe6/text/result.h"
+
+namespace qe6 {
+
+// What one session answered of a deck's cards.
+struct SessionTallyT {
+  int64_t answers = 0;
+  int64_t right = 0;
+  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
+};
+
+// Takes the tally of every session as the answers file is folded, in no
+// particular order, one call at a time (though not always on one thread).
+class SessionSink {
+ public:
+  virtual ~SessionSink() = default;
+  // Forget every tally taken so far: the file is folded again.
+  virtual void Restart() = 0;
+  virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
+};
+
+// How the answers file is read. A large file is read in parts, on as many
+// threads as there are cores, and the parts' totals are joined; when a
+// join cannot be exact (a session met again in a later part, a row across
+// a seam, any fault), the file is read again from the start in one part,
+// which also gives the messages.
+struct FoldPlan {
+  // Where the parts after the first begin: each at the first line start at
+  // or after its cut, in increasing order (a cut of 0 counts as 1). Unset:
+  // decided by the file's size, the deck's and the cores; empty: one part,
+  // as for a deck too large to be held by every part, whatever is set.
+  std::optional<std::vector<uint64_t>> cuts;
+  // At most this many threads fold parts at once; 0: one per core.
+  unsigned threads = 0;
+  size_t block = CsvReader::kDefaultBlock;
+};
+
+// The records of the cards of `deck`, by place in it, from the answers file
+// at `path` (a missing or unreadable file, a CSV fault or an answer that
+// cannot be read is an error, with StatisticsResultsFromFile's messages on
+// `err`); with a `sink`, each session's tally too; with the sessions'
+// `starts`, each card's memory model too.
+Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
+                                                       const Deck& deck, std::ostream& err,
+                                                       SessionSink* sink,
+                                                       const FoldPlan& plan = FoldPlan(),
+                                                       const SessionStarts* starts = nullptr);
+
+// StatisticsFoldAnswers of the answers file in the state's data directory.
+Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,
+                                                       const Deck& deck, std::ostream& err,
+                                                       SessionSink* sink = nullptr,
+                                                       const SessionStarts* starts = nullptr);
+
+}  // namespace qe6
+
+#endif  // QE6_MODEL_FOLD_H_

@@ -1,0 +1,128 @@
+// Saving to the statistics files so that a learner's history survives
+// anything: several qe6 at once, a full disk, a kill or a power cut in the
+// middle of a save.
+//
+// Every change to the files happens under one exclusive lock ("qe6.lock" in
+// the data directory). A save appends to several files all or nothing: the
+// files' sizes before it go to a journal ("qe6.journal"), synchronised
+// before the first append and removed after the last; a journal found later
+// means a save did not finish, and the files are cut back to those sizes.
+
+#ifndef QE6_STORE_JOURNAL_H_
+#define QE6_STORE_JOURNAL_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qe6/text/datetime.h"
+#include "qe6/text/result.h"
+
+namespace qe6 {
+
+inline constexpr char kLockFile[] = "qe6.lock";
+inline constexpr char kJournalFile[] = "qe6.journal";
+
+// How to wait for the lock while another qe6 holds it (a save under way, or
+// a qe6 stopped half-way through one). After a second the wait is said once
+// on `err`, with `why`; after `give_up`, when there is one, the lock is
+// given up. Without a clock and a sleeper it waits in silence, for ever.
+struct LockWait {
+  Clock* clock = nullptr;
+  Sleeper* sleeper = nullptr;
+  std::ostream* err = nullptr;
+  std::string why;  // what waits: "this game is saved as soon as it does"
+  std::optional<Duration> give_up;
+};
+
+inline constexpr Duration kLockPoll = 50 * kMillisecond;
+inline constexpr Duration kLockSayAfter = kSecond;
+
+// Holds the lock of the statistics files in `data_dir` from construction
+// to destruction. held() is false when the lock file could not be opened or
+// locked, as in a read-only directory, or the wait was given up: nothing
+// may be changed then, and error() says why. A lock file that may only be
+// read (made by a qe6 run as another user) still locks.
+class StatisticsLock {
+ public:
+  StatisticsLock(const std::string& data_dir, const LockWait& wait);
+  ~StatisticsLock();
+  StatisticsLock(const StatisticsLock&) = delete;
+  StatisticsLock& operator=(const StatisticsLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  const MaybeError& error() const { return error_; }
+  // Whether the wait was given up (the lock file itself was fine).
+  bool gave_up() const { return gave_up_; }
+
+ private:
+  int fd_ = -1;
+  MaybeError error_;
+  bool gave_up_ = false;
+};
+
+// What would make every save fail, as far as a start can tell without
+// saving: a journal still there (no regular file, one that cannot be read
+// as a journal, or one whose undo failed), or a data directory that cannot
+// be written. None in a usable directory. Said at every start and before
+// every game, so that no game is played only to be refused at its save.
+MaybeError StatisticsSaveBlocker(const std::string& data_dir);
+
+// A statistics file as the repairs know it: its name in the data directory
+// and its header row, with its line feed.
+struct RepairFile {
+  std::string name;
+  std::string header;
+};
+
+// Whether `fields`, the text after the last line feed of the file `name`
+// read as one CSV row, is a whole row of that file.
+using WholeRowCheck =
+    std::function<bool(const std::string& name, const std::vector<std::string_view>& fields)>;
+
+// Under the lock: undoes a save that its journal shows did not finish, then
+// looks at the end of each of `files`. A file that does not begin with its
+// header row is not the file it is named (a symbolic link may lead
+// anywhere) and is left alone; an empty one gets its header back. The text
+// after the last line feed, when it is a whole row as `whole` judges it (a
+// file saved by an editor that adds no final line feed), or the header
+// alone, gets its line feed; anything else is an incomplete row, left by a
+// full disk or a kill between two writes, and is cut off. A journal is
+// obeyed only for these files, and never below a header. Says what it
+// changed on `err`; what cannot be repaired is left for the readers to
+// report.
+void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>& files,
+                      const WholeRowCheck& whole, std::ostream& err);
+
+// One file's share of a save.
+struct StatisticsAppend {
+  std::string file;  // a name in the data directory
+  std::string text;  // whole rows; empty leaves the file unopened
+};
+
+struct StatisticsAppendFailure {
+  enum class Step {
+    kJournal,        // the journal could not be written, or stands in the way
+    kPart,           // the part `part` could not be opened or appended to
+    kRemoveJournal,  // after the last append: the save was undone
+  };
+  Step step;
+  size_t part;  // with kPart
+  Error error;
+};
+
+// Under the lock: appends every part, each synchronised, or none of them.
+// The files must exist; what is not a regular file is refused. Nothing is
+// appended while the journal of an earlier save is there (one that
+// StatisticsRepair could not undo): it would be replaced, and with it the
+// only record of where that save's rows begin.
+[[nodiscard]] std::optional<StatisticsAppendFailure> StatisticsAppendAll(
+    const std::string& data_dir, const std::vector<StatisticsAppend>& parts);
+
+}  // namespace qe6
+
+#endif  // QE6_STORE_JOURNAL_H_

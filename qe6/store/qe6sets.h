@@ -1,0 +1,55 @@
+// Card-set files: discovery of the sets in the sets directory, loading of
+// one set file into cards, and loading of a card's ASCII-art drawing.
+//
+// A set file is one JSON object: set name to an array of cards, each card an
+// object with the optional keys "character", "family", "advanced" and
+// "valid". A card's Id is its position in its set's array.
+
+#ifndef QE6_STORE_QE6SETS_H_
+#define QE6_STORE_QE6SETS_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qe6/store/qe6types.h"
+#include "qe6/text/result.h"
+
+namespace qe6 {
+
+using SetMap = std::map<std::string, std::vector<CardRef>>;
+
+// Every set of every ".json" entry of the directory, sorted by name. Fails
+// as a whole when the directory cannot be listed or any such entry cannot
+// be read or decoded.
+Result<std::vector<std::unique_ptr<SetMetadata>>> SetsLoadAvailable(
+    const std::string& sets_base_path);
+
+// The sets of one file, each card newly made with Id and Set assigned. On
+// failure the map is empty and the error is the reader's or decoder's.
+Result<SetMap> SetsLoadFromJSON(const std::string& file_path);
+
+// Decodes set-file text; `SetsLoadFromJSON` without the file.
+Result<SetMap> SetsDecode(std::string_view text);
+
+// The art file of a card at `size`:
+// <set_path>/<size>/<%03d Id>-<first romaji>-<size>.txt; none for a card
+// without romaji, or whose set name or first romaji could lead outside the
+// set's art directory ("/" or NUL in either, a set named "." or "..").
+std::optional<std::string> SetsArtPath(const FlashCardT& character,
+                                       const std::string& set_path, int64_t size);
+
+// Stores the card's drawing of `size` from
+// <set_path>/<size>/<%03d Id>-<first romaji>-<size>.txt, or, when it cannot
+// be read, the bare character; returns the read error in that case. A card
+// without romaji, or whose set name or first romaji could lead outside the
+// set's art directory, reads no file.
+MaybeError SetsLoadArtFromString(FlashCardT& character,
+                                 const std::string& set_path, int64_t size);
+
+}  // namespace qe6
+
+#endif  // QE6_STORE_QE6SETS_H_

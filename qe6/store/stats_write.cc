@@ -1,0 +1,305 @@
+// The statistics files written: the rows of a finished game, the repairs
+// under the lock, and the save (qe6stats.h).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+#include "qe6/store/journal.h"
+#include "qe6/store/path.h"
+#include "qe6/store/qe6stats.h"
+#include "qe6/text/csv.h"
+#include "qe6/text/utf8.h"
+#include "qe6/text/version.h"
+
+namespace qe6 {
+
+int64_t StatisticsNewestSessionId(const std::string& path) {
+  int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return -1;
+  // Ids only grow down the file; its last rows hold the newest.
+  constexpr off_t kTail = 64 << 10;
+  struct stat st;
+  std::string tail;
+  off_t start = 0;
+  if (fstat(fd, &st) == 0) {
+    start = std::max<off_t>(0, st.st_size - kTail);
+    tail.resize(static_cast<size_t>(st.st_size - start));
+    const ssize_t n = pread(fd, tail.data(), tail.size(), start);
+    tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  std::string_view rest = tail;
+  if (start > 0) {
+    // The first line may be the end of a longer one.
+    const size_t first = rest.find('\n');
+    rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);
+  }
+  int64_t newest = -1;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos) continue;
+    std::string_view field = line.substr(comma + 1);
+    field = field.substr(0, field.find(','));
+    int64_t id;
+    if (ParseInt64(field, &id) && id > newest) newest = id;
+  }
+  return newest;
+}
+
+std::string StatisticsRowText(const ApplicationStateT& state, int64_t load) {
+  Row row;
+  switch (load) {
+    case STATS_LOAD_SESSION: row = statistics_session_to_row(state.Session); break;
+    case STATS_LOAD_TIME_TRIAL: row = statistics_time_trial_to_row(state.TimeTrial); break;
+    case STATS_LOAD_AFTER_IMAGE: row = statistics_after_image_to_row(state.AfterImage); break;
+    default: return "";
+  }
+  std::string text;
+  CsvAppendRow(row, &text);
+  return text;
+}
+
+namespace {
+
+// The cards of a map of results in set and card order: any order would do
+// for the files, and this one keeps them easy to read.
+template <typename Result>
+std::vector<std::pair<const FlashCardT*, const Result*>> InCardOrder(
+    const CardMap<Result>& results) {
+  std::vector<std::pair<const FlashCardT*, const Result*>> cards;
+  for (const auto& [card, result] : results) cards.emplace_back(card, &result);
+  std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first->Set, a.first->Id) < std::tie(b.first->Set, b.first->Id);
+  });
+  return cards;
+}
+
+void AppendMistake(int64_t session, int64_t game, const FlashCardT& card,
+                   const std::string& typed, std::string* text) {
+  Row row(kMistakeColumns);
+  row[kMistakeVers] = QE_6_VERSION;
+  row[kMistakeSession] = std::to_string(session);
+  row[kMistakeGame] = std::to_string(game);
+  row[kMistakeSet] = card.Set;
+  row[kMistakeCharacter] = std::to_string(card.Id);
+  row[kMistakeTyped] = typed;
+  CsvAppendRow(row, text);
+}
+
+}  // namespace
+
+std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game) {
+  if (game != STATS_LOAD_TIME_TRIAL) return "";
+  std::string text;
+  for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results))
+    CsvAppendRow(statistics_time_trial_result_to_row(state.TimeTrial, *r), &text);
+  return text;
+}
+
+std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game) {
+  // The game code is the session's, as its row in the sessions file has it.
+  const int64_t code = state.Session.Game;
+  std::string text;
+  if (game == STATS_LOAD_TIME_TRIAL) {
+    for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results)) {
+      if (!r->Result) AppendMistake(state.TimeTrial.Session, code, *card, r->Input, &text);
+    }
+  } else if (game == STATS_LOAD_AFTER_IMAGE) {
+    for (const auto& [card, r] : InCardOrder(state.AfterImage.Results)) {
+      if (!r->right) AppendMistake(state.AfterImage.session, code, *card, r->input, &text);
+    }
+  }
+  return text;
+}
+
+namespace {
+
+std::vector<RepairFile> RepairFiles() {
+  std::vector<RepairFile> files;
+  for (const StatisticsFile& file : ENSURE_FILES)
+    files.push_back({file.name, StatisticsHeaderText(file)});
+  return files;
+}
+
+// A last row that its file's reader takes as it stands: the file's number of
+// fields, each readable by the file's decoder.
+bool IsWholeRow(const std::string& name, const RowView& row) {
+  const StatisticsFile* file = nullptr;
+  for (const StatisticsFile& f : ENSURE_FILES) {
+    if (name == f.name) file = &f;
+  }
+  if (file == nullptr || row.size() != file->columns->size()) return false;
+  switch (file->selector) {
+    case STATS_LOAD_SESSION: {
+      SessionT session;
+      std::ostream quiet(nullptr);
+      return statistics_session_from_row(session, row, quiet);
+    }
+    case STATS_LOAD_TIME_TRIAL: {
+      TimeTrialT game;
+      return statistics_time_trial_from_row(game, row);
+    }
+    case STATS_LOAD_AFTER_IMAGE: {
+      AfterImageT game;
+      return statistics_after_image_from_row(game, row);
+    }
+    case STATS_FILE_MISTAKES: {
+      int64_t session, game, id;
+      return StatisticsReadMistake(row, &session, &game, &id);
+    }
+    default: {
+      int64_t session, id;
+      bool right;
+      Duration duration;
+      return ParseInt64(row[kResultSession], &session) &&
+             StatisticsReadAnswer(row, &id, &right, &duration);
+    }
+  }
+}
+
+// Takes into the state's NewestSessionId every id of the sessions file's
+// rows past what the state has read of it (all of them the first time, or
+// when the file no longer holds what was read), which the state then
+// counts as read. Ids may stand in any order in merged histories.
+void ReadSessionIdsSince(ApplicationStateT& state) {
+  const std::string path = PathJoin({state.DataDir, kSessionsFile});
+  int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return;
+  uint64_t from = state.SessionsReadTo;
+  struct stat st;
+  char before = 0;
+  if (from > 0 && (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < from ||
+                   pread(fd, &before, 1, static_cast<off_t>(from - 1)) != 1 || before != '\n')) {
+    from = 0;
+  }
+  if (from == 0) state.NewestSessionId = -1;
+  CsvReader reader(fd, CsvReader::kDefaultBlock, from);
+  if (from == 0) reader.Skip();  // the header
+  int64_t newest = -1;
+  while (reader.Skip()) {
+    int64_t id;
+    if (ParseInt64(reader.field(kSessionId), &id) && id > newest) newest = id;
+  }
+  // A fault leaves the rest to the last rows, read as every other file's.
+  if (reader.error()) {
+    newest = std::max(newest, StatisticsNewestSessionId(path));
+  } else {
+    state.SessionsReadTo = reader.position();
+  }
+  close(fd);
+  state.NewestSessionId = std::max(state.NewestSessionId, newest);
+}
+
+// The newest session id of the statistics files: every id of the sessions
+// file (ReadSessionIdsSince), and those of the last rows of the others. An
+// error, naming the file, when it is the last id there is.
+Result<int64_t> NewestSessionId(ApplicationStateT& state) {
+  constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+  auto taken = [&](const char* file) {
+    return Error{"every session id is taken: " + Printable(PathJoin({state.DataDir, file})) +
+                 " holds the session id " + std::to_string(kLast) +
+                 ", after which there is none; change that id by hand"};
+  };
+  ReadSessionIdsSince(state);
+  int64_t newest = state.NewestSessionId;
+  if (newest == kLast) return {.value = newest, .error = taken(kSessionsFile)};
+  for (const StatisticsFile& file : ENSURE_FILES) {
+    if (file.name == std::string_view(kSessionsFile)) continue;
+    const int64_t id = StatisticsNewestSessionId(PathJoin({state.DataDir, file.name}));
+    if (id == kLast) return {.value = id, .error = taken(file.name)};
+    newest = std::max(newest, id);
+  }
+  return {.value = newest};
+}
+
+void Repair(const ApplicationStateT& state, std::ostream& err) {
+  StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
+}
+
+}  // namespace
+
+MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
+                                 LockWait wait, std::ostream& err) {
+  wait.err = &err;
+  StatisticsLock lock(state.DataDir, wait);
+  if (lock.gave_up()) return lock.error();
+  if (lock.held()) {
+    Repair(state, err);
+    // Saves and settings writes happen under the lock: a temporary file of
+    // theirs from before this start was left by a kill. A missing file made
+    // at another qe6's start is made without the lock, so a file from the
+    // last minute is left to it.
+    if (int removed = RemoveStaleTemporaryFiles(state.DataDir, started - 60)) {
+      err << "qe6: removed " << removed << " temporary "
+          << (removed == 1 ? "file" : "files") << " left by writes that did not finish\n";
+    }
+  }
+  MaybeError blocker = lock.held() ? StatisticsSaveBlocker(state.DataDir) : lock.error();
+  if (blocker)
+    err << "qe6: games will not be saved: " << Printable(blocker->message) << "\n";
+  return std::nullopt;
+}
+
+MaybeError StatisticsGameBlocker(ApplicationStateT& state) {
+  if (MaybeError blocker = StatisticsSaveBlocker(state.DataDir)) return blocker;
+  return NewestSessionId(state).error;
+}
+
+std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
+                                          int64_t newest_known, LockWait wait,
+                                          std::ostream& err) {
+  if (game != STATS_LOAD_TIME_TRIAL && game != STATS_LOAD_AFTER_IMAGE)
+    return SaveFailure{SaveStep::kGame, Error{"no such game"}};
+  // The finished game must not be lost: the save waits as long as it takes.
+  wait.err = &err;
+  wait.why = "this game is saved as soon as it does";
+  wait.give_up.reset();
+  StatisticsLock lock(state.DataDir, wait);
+  if (!lock.held()) return SaveFailure{SaveStep::kSession, *lock.error()};
+  Repair(state, err);
+  // After every id this window knows of and every id of the sessions file
+  // (read whole once, then only what was appended since), and every id in
+  // the last rows of the other files, so that a sessions file emptied by
+  // hand does not bring back ids that their rows still use.
+  auto [newest, taken] = NewestSessionId(state);
+  if (taken) return SaveFailure{SaveStep::kSessionIds, *taken};
+  newest = std::max(newest, newest_known);
+  if (newest == std::numeric_limits<int64_t>::max())
+    return SaveFailure{SaveStep::kSessionIds, Error{"every session id is taken"}};
+  const int64_t id = newest + 1;
+  state.Session.Id = id;
+  state.TimeTrial.Session = id;
+  state.AfterImage.session = id;
+  if (MaybeError e = StatisticsEnsureNeededFiles(state))
+    return SaveFailure{SaveStep::kSession, *e};
+
+  // In the order of the steps, each with its file's share.
+  std::pair<SaveStep, StatisticsAppend> steps[] = {
+      {SaveStep::kSession, {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)}},
+      {SaveStep::kGame, {StatisticsFileOf(game)->name, StatisticsRowText(state, game)}},
+      {SaveStep::kResults, {kTimeTrialResultsFile, StatisticsResultsText(state, game)}},
+      {SaveStep::kMistakes, {kMistakesFile, StatisticsMistakesText(state, game)}},
+  };
+  std::vector<StatisticsAppend> parts;
+  for (auto& [step, part] : steps) parts.push_back(std::move(part));
+  if (auto failure = StatisticsAppendAll(state.DataDir, parts)) {
+    using Step = StatisticsAppendFailure::Step;
+    SaveStep step = SaveStep::kSession;  // the journal's: nothing could start
+    if (failure->step == Step::kPart) step = steps[failure->part].first;
+    if (failure->step == Step::kRemoveJournal) step = SaveStep::kFinish;
+    return SaveFailure{step, failure->error};
+  }
+  state.NewestSessionId = id;
+  return std::nullopt;
+}
+
+}  // namespace qe6

@@ -1,0 +1,450 @@
+#include "qe6/store/qe6stats.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "qe6/store/path.h"
+#include "tests/file_size_limit.h"
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSessionsHeader[] =
+    "program_vers,session_id,session_lang,session_type,session_game,"
+    "session_start,session_end\n";
+
+// A data directory with the statistics files in it.
+class StatsTest : public ::testing::Test {
+ protected:
+  StatsTest() { state_.DataDir = dir_; }
+
+  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
+  std::string Read(const std::string& name) { return scratch_.Read(name); }
+  MaybeError Load(int64_t load, int64_t limit = 10) {
+    out_.str("");
+    err_.str("");
+    return StatisticsFromFile(state_, load, limit, out_, err_);
+  }
+
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
+  ApplicationStateT state_;
+  std::ostringstream out_, err_;
+};
+
+TEST(StatsFilesTest, HeadersMatchTheColumnNames) {
+  EXPECT_EQ(FILE_HEADERS_SESSION.size(), size_t{kSessionColumns});
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL.size(), size_t{kTimeTrialColumns});
+  EXPECT_EQ(FILE_HEADERS_AFTER_IMAGE.size(), size_t{kAfterImageColumns});
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL_RESULTS.size(), size_t{kResultColumns});
+  // The loader reads the session id from the second field of every file.
+  EXPECT_EQ(FILE_HEADERS_SESSION[kSessionId], "session_id");
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL[kTimeTrialSession], "session_id");
+  EXPECT_EQ(FILE_HEADERS_AFTER_IMAGE[kAfterImageSession], "session_id");
+  EXPECT_EQ(FILE_HEADERS_TIME_TRIAL_RESULTS[kResultSession], "session_id");
+}
+
+TEST_F(StatsTest, EnsureMakesMissingFilesOnly) {
+  Write("sessions.csv", "");  // emptied by hand: left alone
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  EXPECT_EQ(Read("sessions.csv"), "");
+  EXPECT_EQ(Read("game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n");
+  EXPECT_EQ(Read("game_after_image.csv"),
+            "program_vers,session_id,game_score,game_max,game_delta\n");
+  EXPECT_EQ(Read("results_time_trial.csv"),
+            "program_vers,session_id,character_id,set,result,duration\n");
+  EXPECT_EQ(Read("mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n");
+  state_.DataDir = dir_ + "/missing";
+  EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+}
+
+TEST_F(StatsTest, LoadsTheLastRowsNewestFirst) {
+  std::string text = kSessionsHeader;
+  for (int i = 1; i <= 25; ++i) {
+    const std::string id = i == 20 ? "x" : std::to_string(i % 12 == 0 ? 3 : 100 + i);
+    text += "0.0." + std::to_string(i) + "," + id +
+            ",0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET\n";
+  }
+  Write("sessions.csv", text);
+  ASSERT_FALSE(Load(STATS_LOAD_SESSION));
+  // Rows 16 to 25; row 20 is skipped but counts; rows 24 (id 3) remains.
+  std::vector<int64_t> ids;
+  for (const auto& [id, s] : state_.StatisticsSessions) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{3, 116, 117, 118, 119, 121, 122, 123, 125}));
+  EXPECT_EQ(state_.StatisticsSessions[3].Vers, "0.0.24");
+  EXPECT_EQ(DateTimeText(state_.StatisticsSessions[125].End),
+            "2026-03-01 18:08:02.5 +0100 CET");
+  EXPECT_EQ(out_.str() + err_.str(), "");
+}
+
+TEST_F(StatsTest, EarlierRowOfTheSameSessionWins) {
+  Write("game_time_trial.csv",
+        "program_vers,session_id,game_success,game_failure,game_total\n"
+        "0.0.1,7,1,2,3\n0.0.1,7,4,5,9\n");
+  ASSERT_FALSE(Load(STATS_LOAD_TIME_TRIAL));
+  EXPECT_EQ(state_.StatisticsTimeTrial[7].Success, 1);
+  EXPECT_EQ(state_.StatisticsTimeTrial[7].Total, 3);
+}
+
+TEST_F(StatsTest, SessionFieldMessages) {
+  struct Case {
+    const char* fields;
+    const char* message;
+    int64_t lang, type, game;
+    const char* start;
+  } cases[] = {
+      {"x,0,0,S,E", "Error parsing session lang!", 0, 0, 0, "0001-01-01 00:00:00 +0000 UTC"},
+      {"1,99999999999999999999,0,S,E", "Error parsing session type!", 1,
+       INT64_MAX, 0, "0001-01-01 00:00:00 +0000 UTC"},
+      {"1,1,-9999999999999999999,S,E", "Error parsing session game!", 1, 1,
+       INT64_MIN, "0001-01-01 00:00:00 +0000 UTC"},
+      {"1,1,1,bad,E", "Error parsing session start date!", 1, 1, 1,
+       "0001-01-01 00:00:00 +0000 UTC"},
+      {"1,1,1,S,bad", "Error parsing session end date!", 1, 1, 1,
+       "2026-03-01 18:07:00 +0100 CET"},
+      {"+1,01,1,S,E", "", 1, 1, 1, "2026-03-01 18:07:00 +0100 CET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::string row = std::string("0.0.1,4,") + c.fields + "\n";
+    const std::string start = "2026-03-01 18:07:00 +0100 CET";
+    const std::string end = "2026-03-01 18:09:00 +0100 CET";
+    row.replace(row.find(",S,") + 1, 1, start);
+    row.replace(row.rfind(",E") + 1, 1, end);
+    Write("sessions.csv", kSessionsHeader + row);
+    state_.StatisticsSessions.clear();
+    ASSERT_FALSE(Load(STATS_LOAD_SESSION));
+    const SessionT& s = state_.StatisticsSessions.at(4);
+    EXPECT_EQ(out_.str(), c.message);
+    EXPECT_EQ(s.Lang, c.lang);
+    EXPECT_EQ(s.Taip, c.type);
+    EXPECT_EQ(s.Game, c.game);
+    EXPECT_EQ(DateTimeText(s.Start), c.start);
+  }
+}
+
+TEST_F(StatsTest, FaultsLoadNothing) {
+  struct Case {
+    const char* text;
+    const char* err;
+  } cases[] = {
+      {"a,b,c,d,e,f,g,h\n0.0.1,1,0,0,0,x,y,z\n", ""},  // 8 fields: skipped
+      {"h1,h2,h3,h4,h5,h6,h7\n0.0.1,1,0,0,0\n",
+       " - line 2: wrong number of fields\n"},
+      {"h1,h2,h3,h4,h5,h6,h7\n0.0.1,\"1,0,0,0,a,b\n",
+       " - line 2, column 19: extraneous or missing \" in quoted-field\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write("sessions.csv", c.text);
+    EXPECT_EQ(!Load(STATS_LOAD_SESSION), std::string(c.err).empty());
+    EXPECT_TRUE(state_.StatisticsSessions.empty());
+    if (*c.err) {
+      EXPECT_EQ(err_.str(), "CSV parse error occured for " + dir_ + "/sessions.csv" + c.err);
+    } else {
+      EXPECT_EQ(err_.str(), "");
+    }
+  }
+  fs::remove(dir_ + "/sessions.csv");
+  EXPECT_TRUE(Load(STATS_LOAD_SESSION));
+  EXPECT_EQ(err_.str(), "Session statistics file not found.\n");
+  EXPECT_FALSE(Load(99));
+}
+
+TEST(StatsRowTest, AnswerRows) {
+  struct Case {
+    Row row;
+    int64_t id;
+    bool result;
+    Duration duration;
+  } cases[] = {
+      {{"0.0.1", "1", "7", "kana", "1", "1.5s"}, 7, true, 1500 * kMillisecond},
+      {{"0.0.1", "1", "7", "kana", "01", "850ms"}, 7, false, 850 * kMillisecond},
+      {{"0.0.1", "1", "7", "kana", "true", "1m2.5s"}, 7, false, 62500 * kMillisecond},
+      {{"0.0.1", "1", "7", "kana", "", "0s"}, 7, false, 0},
+      {{"0.0.1", "1", "x", "kana", "1", "1s"}, -1, false, 0},
+      {{"0.0.1", "1", "7", "kana", "1", "1 s"}, -1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row[2] + " " + c.row[4] + " " + c.row[5]);
+    TimeTrialResultT r;
+    EXPECT_EQ(statistics_time_trial_result_from_row(r, ViewOf(c.row)), c.id);
+    if (c.id >= 0) {
+      EXPECT_EQ(r.Result, c.result);
+      EXPECT_EQ(r.Duration, c.duration);
+    }
+  }
+}
+
+TEST(StatsRowTest, RecordsRoundTrip) {
+  SessionT s;
+  s.Vers = "0.0.1";
+  s.Id = 12;
+  s.Taip = 1;
+  s.Start = ParseDateTime("1969-07-20 20:17:40 +0000 UTC").value;
+  s.End = ParseDateTime("1969-07-20 20:18:40.25 +0000 UTC").value;
+  Row row = statistics_session_to_row(s);
+  EXPECT_EQ(row, (Row{"0.0.1", "12", "0", "1", "0", "1969-07-20 20:17:40 +0000 UTC",
+                      "1969-07-20 20:18:40.25 +0000 UTC"}));
+  SessionT back;
+  std::ostringstream out;
+  EXPECT_TRUE(statistics_session_from_row(back, ViewOf(row), out));
+  EXPECT_EQ(statistics_session_to_row(back), row);
+
+  TimeTrialT game{.Session = -3, .Success = 4, .Failure = 5, .Total = 9, .Results = {}};
+  row = statistics_time_trial_to_row(game);
+  EXPECT_EQ(row, (Row{"0.0.1", "-3", "4", "5", "9"}));
+  TimeTrialT game_back;
+  EXPECT_TRUE(statistics_time_trial_from_row(game_back, ViewOf(row)));
+  EXPECT_EQ(statistics_time_trial_to_row(game_back), row);
+
+  AfterImageT ai{.session = 1, .score = 2, .max = 3, .delta = -4, .Results = {}};
+  row = statistics_after_image_to_row(ai);
+  EXPECT_EQ(row, (Row{"0.0.1", "1", "2", "3", "-4"}));
+  row[3] = "x";
+  AfterImageT ai_back;
+  EXPECT_FALSE(statistics_after_image_from_row(ai_back, ViewOf(row)));
+  EXPECT_EQ(ai_back.score, 2);
+  EXPECT_EQ(ai_back.max, 0);
+}
+
+TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  auto card = std::make_shared<FlashCardT>();
+  card->Id = 3;
+  card->Set = "my, set";
+  auto other = std::make_shared<FlashCardT>();
+  other->Id = 1;
+  other->Set = "a";
+  state_.Session.Vers = "0.0.1";
+  state_.Session.Start = state_.Session.End = ParseDateTime("2026-03-01 18:07:00 +0000 UTC").value;
+  state_.TimeTrial.Success = state_.TimeTrial.Failure = 1;
+  state_.TimeTrial.Total = 2;
+  state_.TimeTrial.Results[card.get()] = {card, "ka", true, 1500 * kMillisecond};
+  state_.TimeTrial.Results[other.get()] = {other, "k,o", false, 62500 * kMillisecond};
+  // The id follows the newest the caller knows of.
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 7, LockWait{}, err_));
+  EXPECT_EQ(state_.Session.Id, 8);
+  EXPECT_EQ(Read("sessions.csv"), std::string(kSessionsHeader) +
+                                      "0.0.1,8,0,0,0,2026-03-01 18:07:00 +0000 UTC,"
+                                      "2026-03-01 18:07:00 +0000 UTC\n");
+  EXPECT_EQ(Read("game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,8,1,1,2\n");
+  EXPECT_EQ(Read("results_time_trial.csv"),
+            "program_vers,session_id,character_id,set,result,duration\n"
+            "0.0.1,8,1,a,0,1m2.5s\n"
+            "0.0.1,8,3,\"my, set\",1,1.5s\n");
+  // The wrong answer, as typed.
+  EXPECT_EQ(Read("mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed\n"
+            "0.0.1,8,0,a,1,\"k,o\"\n");
+  EXPECT_EQ(StatisticsResultsText(state_, STATS_LOAD_SESSION), "");
+  // An after-image game's misses, with their game code; its right answers
+  // and a time trial's are no mistakes.
+  state_.Session.Game = 1;
+  state_.AfterImage.session = 8;
+  state_.AfterImage.Results[card.get()].right = true;
+  state_.AfterImage.Results[other.get()].input = "\x1b]0;x";
+  EXPECT_EQ(StatisticsMistakesText(state_, STATS_LOAD_AFTER_IMAGE),
+            "0.0.1,8,1,a,1,\x1b]0;x\n");
+  EXPECT_EQ(StatisticsMistakesText(state_, STATS_LOAD_SESSION), "");
+  EXPECT_EQ(StatisticsRowText(state_, 7), "");
+  EXPECT_EQ(err_.str(), "");
+
+  // A file deleted while the program runs comes back with its header; the
+  // id follows the newest of the file.
+  fs::remove(dir_ + "/game_time_trial.csv");
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, 2, LockWait{}, err_));
+  EXPECT_EQ(Read("game_time_trial.csv"),
+            "program_vers,session_id,game_success,game_failure,game_total\n"
+            "0.0.1,9,1,1,2\n");
+}
+
+TEST_F(StatsTest, NewestSessionIdFromTheLastRows) {
+  struct Case {
+    std::string text;
+    int64_t newest;
+  } cases[] = {
+      {"program_vers,session_id\n", -1},
+      {"", -1},
+      {"v,id\n0.0.1,3\n0.0.1,x\n0.0.1,7,a\n0.0.1,5\n", 7},
+      {"v,id\n0.0.1,3\n0.0.1,4", 4},
+      {"v,id\n0.0.1,1\n" + std::string(70000, '#') + "\n0.0.1,2\n", 2},
+  };
+  for (const Case& c : cases) {
+    Write("s.csv", c.text);
+    EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/s.csv"), c.newest);
+  }
+  EXPECT_EQ(StatisticsNewestSessionId(dir_ + "/missing.csv"), -1);
+}
+
+// The next id comes after every id the files hold, wherever it stands.
+TEST_F(StatsTest, TheNextIdFollowsEveryIdOfTheFiles) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  const std::string header = Read("sessions.csv");
+  auto session = [](int64_t id) {
+    return "0.0.1," + std::to_string(id) +
+           ",0,0,0,2026-03-01 18:07:00 +0000 UTC,2026-03-01 18:08:00 +0000 UTC\n";
+  };
+  // Two histories merged: ids to 3000, then from 1 again, beyond the last
+  // 64 KiB.
+  std::string merged = header;
+  for (int64_t id = 1; id <= 3000; ++id) merged += session(id);
+  for (int64_t id = 1; id <= 1000; ++id) merged += session(id);
+  Write("sessions.csv", merged);
+  ASSERT_FALSE(StatisticsFromFile(state_, STATS_LOAD_SESSION, 10, out_, err_));
+  auto card = std::make_shared<FlashCardT>();
+  state_.TimeTrial.Results[card.get()] = {card, "a", true, kSecond};
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(state_.Session.Id, 3001);
+  // Another window saved meanwhile, with an id this one never loaded.
+  Write("sessions.csv", Read("sessions.csv") + session(5000));
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(state_.Session.Id, 5001);
+
+  // An emptied sessions file: the ids of the other files' rows stay taken.
+  ApplicationStateT fresh;
+  fresh.DataDir = dir_;
+  Write("sessions.csv", header);
+  ASSERT_FALSE(StatisticsFromFile(fresh, STATS_LOAD_SESSION, 10, out_, err_));
+  fresh.TimeTrial.Results[card.get()] = {card, "a", false, kSecond};
+  ASSERT_FALSE(StatisticsSave(fresh, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(fresh.Session.Id, 5002);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(StatsTest, AFailedSaveLosesNothingAndWritesNothing) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  auto card = std::make_shared<FlashCardT>();
+  state_.TimeTrial.Results[card.get()] = {card, "a", false, kSecond};
+  struct Case {
+    const char* file;
+    SaveStep step;
+  } cases[] = {
+      {"sessions.csv", SaveStep::kSession},
+      {"game_time_trial.csv", SaveStep::kGame},
+      {"results_time_trial.csv", SaveStep::kResults},
+      {"mistakes.csv", SaveStep::kMistakes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::map<std::string, std::string> before;
+    for (const char* name :
+         {"sessions.csv", "game_time_trial.csv", "results_time_trial.csv", "mistakes.csv"})
+      before[name] = Read(name);
+    fs::rename(dir_ + "/" + c.file, dir_ + "/kept");
+    fs::create_symlink("/dev/full", dir_ + "/" + c.file);
+    auto failure = StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, c.step);
+    EXPECT_NE(failure->error.message.find("not a regular file"), std::string::npos);
+    fs::remove(dir_ + "/" + c.file);
+    fs::rename(dir_ + "/kept", dir_ + "/" + c.file);
+    for (const auto& [name, text] : before) EXPECT_EQ(Read(name), text) << name;
+    EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
+  }
+}
+
+// A file saved by an editor that adds no final line feed keeps its last
+// row; a row cut short, or one its file's reader cannot read, is cut off.
+TEST_F(StatsTest, RepairKeepsAWholeLastRowAndCutsAnyOther) {
+  struct File {
+    const char* name;
+    std::string whole;     // a row the file's reader reads
+    std::string bad_last;  // the same with a field unreadable, the last where it can be
+  } files[] = {
+      {"sessions.csv",
+       "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08:02.5 +0100 CET",
+       "0.0.1,4,0,0,0,2026-03-01 18:07:00 +0100 CET,2026-03-01 18:08"},
+      {"game_time_trial.csv", "0.0.1,4,1,0,1", "0.0.1,4,1,0,x"},
+      {"game_after_image.csv", "0.0.1,4,3,5,-200", "0.0.1,4,3,5,-2x"},
+      {"results_time_trial.csv", "0.0.1,4,0,kana,1,1.5s", "0.0.1,4,0,kana,1,1.5q"},
+      {"mistakes.csv", "0.0.1,4,1,kana,0,ko", "0.0.1,4,1,kana,x,ko"},
+  };
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  for (const File& file : files) {
+    const std::string before = Read(file.name) + file.whole + "\n";
+    const std::string path = dir_ + "/" + file.name;
+    struct Tail {
+      std::string text;
+      bool kept;
+    } tails[] = {
+        {file.whole, true},
+        {file.whole.substr(0, 9), false},
+        {file.bad_last, false},
+        {"0.0.1,5,\"kana", false},
+    };
+    for (const Tail& tail : tails) {
+      SCOPED_TRACE(path + ": " + tail.text);
+      Write(file.name, before + tail.text);
+      std::ostringstream err;
+      ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
+      if (tail.kept) {
+        EXPECT_EQ(Read(file.name), before + tail.text + "\n");
+        EXPECT_EQ(err.str(), "qe6: added the missing line feed to the last row of " + path + "\n");
+      } else {
+        EXPECT_EQ(Read(file.name), before);
+        EXPECT_EQ(err.str(), "qe6: cut an incomplete last row of " +
+                                 std::to_string(tail.text.size()) + " bytes off " + path + "\n");
+      }
+    }
+    Write(file.name, before);
+  }
+  // A header alone, without its line feed, is whole too.
+  Write("sessions.csv", std::string(kSessionsHeader, sizeof kSessionsHeader - 2));
+  std::ostringstream err;
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
+  EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
+}
+
+// An emptied file gets its header back under the lock, so that the next
+// game's first row is not read as the header.
+TEST_F(StatsTest, RepairGivesAnEmptyFileItsHeaderBack) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  Write("sessions.csv", "");
+  std::ostringstream err;
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
+  EXPECT_EQ(Read("sessions.csv"), kSessionsHeader);
+  EXPECT_EQ(err.str(), "qe6: wrote the header row back into the empty " + dir_ + "/sessions.csv\n");
+  err.str("");
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err));
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(StatsTest, EnsureLeavesNothingWhenAHeaderCannotBeWritten) {
+  {
+    FileSizeLimit limit(20, /*ignore_signal=*/true);  // shorter than any header
+    ASSERT_TRUE(limit.set());
+    EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+}
+
+TEST_F(StatsTest, EnsureRefusesWhatItCannotKnowOrWouldFollow) {
+  // A dangling link is not followed to make its target.
+  fs::create_symlink(dir_ + "/elsewhere", dir_ + "/game_after_image.csv");
+  EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  EXPECT_FALSE(fs::exists(dir_ + "/elsewhere"));
+  // A name whose state cannot be known (here a link loop) is an error, and
+  // nothing is written through it.
+  fs::remove(dir_ + "/game_after_image.csv");
+  fs::create_symlink("sessions.csv", dir_ + "/loop");
+  fs::remove(dir_ + "/sessions.csv");
+  fs::create_symlink("loop", dir_ + "/sessions.csv");
+  EXPECT_TRUE(StatisticsEnsureNeededFiles(state_));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/sessions.csv"));
+}
+
+}  // namespace
+}  // namespace qe6
