@@ -10,7 +10,7 @@
 
 #include "game/menu_tree.h"
 #include "orrel/orrel.h"
-#include "qe6/store/journal.h"
+#include "qe6/store/lock.h"
 
 namespace qe6game {
 

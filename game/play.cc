@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "qe6/screens/miss_line.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6sets.h"
 #include "qe6/text/qe6colours_unix.h"

@@ -21,6 +21,7 @@
 #include "qe6/screens/report.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
+#include "qe6/store/stats_write.h"
 #include "qe6/text/qe6colours_unix.h"
 #include "qe6/text/utf8.h"
 

@@ -9,7 +9,7 @@
 #include "game/exit_codes.h"
 #include "game/menu_tree.h"
 #include "orrel/orrel.h"
-#include "qe6/store/journal.h"
+#include "qe6/store/lock.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/result.h"
 

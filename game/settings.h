@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orrel/orrel.h"
-#include "qe6/store/journal.h"
+#include "qe6/store/lock.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6game {

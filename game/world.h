@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "qe6/store/journal.h"
+#include "qe6/store/lock.h"
 #include "qe6/text/datetime.h"
 
 namespace qe6game {

@@ -68,13 +68,6 @@ std::string RomajiIndex::CharactersText(std::string_view typed, const FlashCardT
   return text;
 }
 
-std::string MissLine(const std::string& typed, const FlashCardT& card,
-                     const RomajiIndex& index) {
-  const std::string others = index.CharactersText(typed, &card, kMissLineCharacters);
-  return "You typed \"" + Printable(typed) + "\"" + (others.empty() ? "" : ", which is " + others) +
-         ".";
-}
-
 size_t ConfusionCounter::FindSet(std::string_view set) {
   // A file holds a few set names, mostly one after the other.
   if (last_set_ < sets_.size() && sets_[last_set_] == set) return last_set_;

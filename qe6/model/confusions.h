@@ -1,6 +1,7 @@
-// What a learner typed for the cards they missed: which characters a typed
-// text is the romaji of, the line a game says at a miss, and the pairs of a
-// card and what was typed for it that come up most in "mistakes.csv".
+// What a learner typed for the cards they missed: which cards a game would
+// accept a typed line for, and the pairs of a card and what was typed for
+// it that come up most in "mistakes.csv". The miss line that a game says is
+// in qe6/screens/miss_line.h.
 
 #ifndef QE6_MODEL_CONFUSIONS_H_
 #define QE6_MODEL_CONFUSIONS_H_
@@ -49,14 +50,6 @@ class RomajiIndex {
   // the patterns are then tried one by one.
   std::shared_ptr<const re2::RE2::Set> patterns_;
 };
-
-// The most characters the miss line names.
-inline constexpr size_t kMissLineCharacters = 5;
-
-// The line a game says after the romaji of a missed `card`: what was typed,
-// and which other cards it is the romaji of: You typed "me", which is め.
-std::string MissLine(const std::string& typed, const FlashCardT& card,
-                     const RomajiIndex& index);
 
 // A card (by set name and id) and a text typed for it, how many times, and
 // the row of "mistakes.csv" (counted from 0) where it was last typed.

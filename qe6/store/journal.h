@@ -19,51 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "qe6/text/datetime.h"
+#include "qe6/store/file_end.h"
+#include "qe6/store/lock.h"
 #include "qe6/text/result.h"
 
 namespace qe6 {
 
-inline constexpr char kLockFile[] = "qe6.lock";
 inline constexpr char kJournalFile[] = "qe6.journal";
-
-// How to wait for the lock while another qe6 holds it (a save under way, or
-// a qe6 stopped half-way through one). After a second the wait is said once
-// on `err`, with `why`; after `give_up`, when there is one, the lock is
-// given up. Without a clock and a sleeper it waits in silence, for ever.
-struct LockWait {
-  Clock* clock = nullptr;
-  Sleeper* sleeper = nullptr;
-  std::ostream* err = nullptr;
-  std::string why;  // what waits: "this game is saved as soon as it does"
-  std::optional<Duration> give_up;
-};
-
-inline constexpr Duration kLockPoll = 50 * kMillisecond;
-inline constexpr Duration kLockSayAfter = kSecond;
-
-// Holds the lock of the statistics files in `data_dir` from construction
-// to destruction. held() is false when the lock file could not be opened or
-// locked, as in a read-only directory, or the wait was given up: nothing
-// may be changed then, and error() says why. A lock file that may only be
-// read (made by a qe6 run as another user) still locks.
-class StatisticsLock {
- public:
-  StatisticsLock(const std::string& data_dir, const LockWait& wait);
-  ~StatisticsLock();
-  StatisticsLock(const StatisticsLock&) = delete;
-  StatisticsLock& operator=(const StatisticsLock&) = delete;
-
-  bool held() const { return fd_ >= 0; }
-  const MaybeError& error() const { return error_; }
-  // Whether the wait was given up (the lock file itself was fine).
-  bool gave_up() const { return gave_up_; }
-
- private:
-  int fd_ = -1;
-  MaybeError error_;
-  bool gave_up_ = false;
-};
 
 // What would make every save fail, as far as a start can tell without
 // saving: a journal still there (no regular file, one that cannot be read
@@ -71,18 +33,6 @@ class StatisticsLock {
 // be written. None in a usable directory. Said at every start and before
 // every game, so that no game is played only to be refused at its save.
 MaybeError StatisticsSaveBlocker(const std::string& data_dir);
-
-// A statistics file as the repairs know it: its name in the data directory
-// and its header row, with its line feed.
-struct RepairFile {
-  std::string name;
-  std::string header;
-};
-
-// Whether `fields`, the text after the last line feed of the file `name`
-// read as one CSV row, is a whole row of that file.
-using WholeRowCheck =
-    std::function<bool(const std::string& name, const std::vector<std::string_view>& fields)>;
 
 // Under the lock: undoes a save that its journal shows did not finish, then
 // looks at the end of each of `files`. A file that does not begin with its

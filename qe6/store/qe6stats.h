@@ -2,8 +2,10 @@
 // grow. "sessions.csv", "game_time_trial.csv" and "game_after_image.csv"
 // hold one row per session or game; "results_time_trial.csv" one row per
 // answered card of a time trial; "mistakes.csv" one row per wrong answer of
-// either game, with what was typed. This unit creates them, appends to them, loads their most
-// recent records, and turns records into rows and back.
+// either game, with what was typed. This unit is their face: the table of
+// the files, the records turned into rows and back, the making of missing
+// files and the loading of the most recent records. Their writing, under
+// the lock, is in stats_write.h.
 
 #ifndef QE6_STORE_QE6STATS_H_
 #define QE6_STORE_QE6STATS_H_
@@ -16,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "qe6/store/journal.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/csv.h"
 #include "qe6/text/result.h"
@@ -153,71 +154,9 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
                               const RowObserver& observer, std::ostream& out,
                               std::ostream& err);
 
-// The row of the state's current Session, TimeTrial or AfterImage as CSV
-// text; "" for another selector.
-std::string StatisticsRowText(const ApplicationStateT& state, int64_t load);
-
-// One row per answer of the state's TimeTrial (with STATS_LOAD_TIME_TRIAL;
-// other selectors have no answers), sorted by set and card id.
-std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game);
-
-// One row per wrong answer of the state's TimeTrial or AfterImage (as
-// `game` selects), with the session's game code and the line as typed,
-// sorted by set and card id.
-std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game);
-
 // The session, game and card id of a mistakes row; false when one of them
 // cannot be read.
 bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id);
-
-// The largest session id in the last rows of the statistics file `path`
-// (the second field of every one; rows whose id cannot be read are passed
-// over), or -1.
-int64_t StatisticsNewestSessionId(const std::string& path);
-
-// The step of a save that failed.
-enum class SaveStep {
-  kSessionIds,  // every id up to INT64_MAX is taken: nothing was saved
-  kSession,     // nothing was saved
-  kGame,        // nothing was saved
-  kResults,     // nothing was saved
-  kMistakes,    // nothing was saved
-  kFinish,      // the journal could not be removed after the last append: undone
-};
-struct SaveFailure {
-  SaveStep step;
-  Error error;
-};
-
-// Saves the state's finished session: its row, the row of its game
-// (`game` selects the time trial or after image record), a time trial's
-// answers and the game's mistakes, all or nothing, under the lock of the
-// statistics files (see qe6save.h), waited for as long as it takes and said
-// on `err` after a second. The session takes the id after the newest one of
-// the sessions file as it is then and after `newest_known`, so that games
-// saved by several qe6 at once never share an id; the id is written into
-// the state's Session and game record. Files missing by then are made again
-// with their header. Repairs go to `err`.
-[[nodiscard]] std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
-                                                        int64_t newest_known, LockWait wait,
-                                                        std::ostream& err);
-
-// Before a game: what would make its save fail for certain, said now so
-// that the game is not played only to be refused at the end: a journal or
-// a data directory in the way (StatisticsSaveBlocker), or a file that holds
-// the last session id there is, named with the id. Reads the ids of the
-// sessions file appended since it was last read, as a save does.
-[[nodiscard]] MaybeError StatisticsGameBlocker(ApplicationStateT& state);
-
-// At start-up, under the lock of the statistics files: finishes what a save
-// or an append that was cut short left behind (see StatisticsRepair) and
-// removes the temporary files of writes killed before `started` (seconds
-// since 1970; a minute before it), then says on `err` what would make every
-// save fail (a lock, a journal or a directory that cannot be written). The lock is waited for
-// as `wait` says (the wait is said on `err`); the error is that the wait
-// was given up.
-[[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
-                                               LockWait wait, std::ostream& err);
 
 }  // namespace qe6
 

@@ -1,5 +1,4 @@
-// The statistics files written: the rows of a finished game, the repairs
-// under the lock, and the save (qe6stats.h).
+#include "qe6/store/stats_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "qe6/store/qe6stats.h"
+#include "qe6/store/stats_write.h"
 #include "qe6/text/utf8.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"

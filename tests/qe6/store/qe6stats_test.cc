@@ -1,4 +1,5 @@
 #include "qe6/store/qe6stats.h"
+#include "qe6/store/stats_write.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
