@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "qe6/model/memory.h"
 #include "qe6/model/weakness.h"
 #include "qe6/store/qe6sets.h"
 #include "qe6/text/utf8.h"

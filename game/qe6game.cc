@@ -13,7 +13,8 @@
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
-#include "qe6/model/fold.h"
+#include "qe6/model/history.h"
+#include "qe6/model/overview_data.h"
 #include "qe6/model/streak.h"
 #include "qe6/model/totals.h"
 #include "qe6/screens/after_image.h"
@@ -194,21 +195,20 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
   }
   if (!state.Settings.WeightWorst) return deck;
   std::ostringstream messages;  // the passes' own lines would say too much
-  qe6::SessionStarts starts;
-  const std::string sessions = qe6::PathJoin({state.DataDir, qe6::kSessionsFile});
-  if (qe6::MaybeError e = starts.Load(sessions, messages)) {
-    *world.err << "Couldn't read your sessions for weight-worst (" << qe6::Printable(e->message)
+  auto [history, history_err] = qe6::LoadHistory(state.DataDir, deck, {}, messages);
+  if (history.sessions_unread) {
+    *world.err << "Couldn't read your sessions for weight-worst ("
+               << qe6::Printable(history.sessions_unread->message)
                << "): every card comes once.\n";
     return deck;
   }
-  auto [records, records_err] = qe6::StatisticsCardRecords(state, deck, messages, nullptr, &starts);
-  if (records_err) {
+  if (history_err) {
     *world.err << "Couldn't read your answers for weight-worst ("
-               << qe6::Printable(records_err->message) << "): every card comes once.\n";
+               << qe6::Printable(history_err->message) << "): every card comes once.\n";
     return deck;
   }
   *drawn = true;
-  return weighted_draw(deck, weight_worst_weights(records, world.clock->Now()),
+  return weighted_draw(deck, weight_worst_weights(history.records, world.clock->Now()),
                        weight_worst_size(deck.size()), *world.random);
 }
 
@@ -344,8 +344,14 @@ Exit Program::ViewOverview() {
   for (const auto& set : menus.sets) all.push_back(set.get());
   std::optional<qe6::Deck> deck = StatisticsDeck(all);
   if (!deck) return EXIT_ERR_CREATE_STATS_SET;
-  if (qe6::StatisticsDisplayOverview(state, *deck, world.clock->Now(), *world.out, *world.err))
+  auto [history, err] = qe6::LoadHistory(state.DataDir, *deck,
+                                          {.months = true, .confusions = true}, *world.err);
+  if (err) {
     *world.err << "Loading statistics from file failed.\n";
+    return std::nullopt;
+  }
+  qe6::StatisticsPrintOverview(qe6::StatisticsOverviewData(*deck, history, world.clock->Now()),
+                               *world.out);
   return std::nullopt;
 }
 

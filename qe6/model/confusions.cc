@@ -132,13 +132,13 @@ std::vector<Confusion> ConfusionCounter::Pairs() const {
   return pairs;
 }
 
-Result<std::vector<Confusion>> StatisticsConfusions(const ApplicationStateT& state,
+Result<std::vector<Confusion>> StatisticsConfusions(const std::string& data_dir,
                                                     std::ostream& err) {
   ConfusionCounter counter;
   uint64_t row_number = 0;
   bool unreadable = false;
   const MaybeError error = StatisticsForEachRow(
-      PathJoin({state.DataDir, kMistakesFile}), err, [&](const RowView& row) {
+      PathJoin({data_dir, kMistakesFile}), err, [&](const RowView& row) {
         int64_t session, game, id;
         if (unreadable || row.size() != kMistakeColumns ||
             !StatisticsReadMistake(row, &session, &game, &id)) {

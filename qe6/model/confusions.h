@@ -100,11 +100,11 @@ class ConfusionCounter {
   std::unordered_map<CardKey, std::vector<Count>, CardKeyHash> cards_;
 };
 
-// Counts every row of "mistakes.csv" in the data directory. A file or a row
+// Counts every row of "mistakes.csv" in the data directory `data_dir`. A file or a row
 // that cannot be read gives an error, with its message on `err`: the CSV
 // reader's, or "Parsing character id failed." for a row whose session, game
 // or card id is no number.
-Result<std::vector<Confusion>> StatisticsConfusions(const ApplicationStateT& state,
+Result<std::vector<Confusion>> StatisticsConfusions(const std::string& data_dir,
                                                     std::ostream& err);
 
 }  // namespace qe6

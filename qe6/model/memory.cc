@@ -88,4 +88,9 @@ double MemoryRecall(double days, double stability) {
   return Round8(std::pow(1 + kRecallFactor * std::max(days, 0.0) / stability, -w[20]));
 }
 
+double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead) {
+  const double since = static_cast<double>(now.Unix - r.last_review.unix) + now.Nanos * 1e-9;
+  return MemoryRecall(std::max(since / 86400, 0.0) + ahead, r.memory.stability);
+}
+
 }  // namespace qe6

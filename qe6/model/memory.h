@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "qe6/store/qe6types.h"
+#include "qe6/text/datetime.h"
 
 namespace qe6 {
 
@@ -33,6 +34,11 @@ MemoryState MemoryNextState(const MemoryState& state, int64_t days, int grade);
 // The probability of recall `days` (not below 0) after the last review, of
 // a card of stability `stability`.
 double MemoryRecall(double days, double stability);
+
+// The probability that a card the model has a review of is recalled at
+// `now` plus `ahead` days, the time since its last review counted in days
+// as a real number, never below 0.
+double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead = 0);
 
 }  // namespace qe6
 

@@ -16,9 +16,4 @@ bool StatisticsWeaker(const CardRecordT& a, const CardRecordT& b) {
   return a.avg_right > b.avg_right;
 }
 
-double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead) {
-  const double since = static_cast<double>(now.Unix - r.last_review.unix) + now.Nanos * 1e-9;
-  return MemoryRecall(std::max(since / 86400, 0.0) + ahead, r.memory.stability);
-}
-
 }  // namespace qe6

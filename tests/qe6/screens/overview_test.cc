@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "qe6/model/history.h"
 #include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
@@ -47,7 +48,12 @@ class OverviewTest : public ::testing::Test {
   MaybeError Show() {
     out_.str("");
     err_.str("");
-    return StatisticsDisplayOverview(state_, deck_, now_, out_, err_);
+    // Load, compute, print: what the program does for "for all sets ->".
+    auto [history, error] =
+        LoadHistory(state_.DataDir, deck_, {.months = true, .confusions = true}, err_);
+    if (error) return error;
+    StatisticsPrintOverview(StatisticsOverviewData(deck_, history, now_), out_);
+    return std::nullopt;
   }
 
   ScratchDir scratch_;

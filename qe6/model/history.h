@@ -1,0 +1,80 @@
+// The one model of the history that the screens and the weight-worst draw
+// read: for the cards of a deck, one fold of the answers file with the
+// memory model (dated by one pass over the sessions file), the sessions'
+// tallies by month, and the counts of "mistakes.csv". A new screen adds a
+// field here, not a pass over the files.
+
+#ifndef QE6_MODEL_HISTORY_H_
+#define QE6_MODEL_HISTORY_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qe6/model/confusions.h"
+#include "qe6/store/qe6types.h"
+#include "qe6/text/duration.h"
+#include "qe6/text/result.h"
+
+namespace qe6 {
+
+// Answers and their right times, summed.
+struct AnswerTotals {
+  int64_t answers = 0;
+  int64_t right = 0;
+  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
+
+  void Add(int64_t more_answers, int64_t more_right, uint64_t more_sum) {
+    answers += more_answers;
+    right += more_right;
+    right_sum += more_sum;
+  }
+  // The average right time, to the millisecond (finer is noise here); none
+  // without a right answer.
+  std::optional<Duration> AverageRight() const;
+};
+
+// The games and answers of one calendar month.
+struct MonthTally {
+  int64_t games = 0;
+  AnswerTotals totals;
+};
+
+struct HistoryModel {
+  // By place in the deck; each with its memory model when the sessions file
+  // was read.
+  std::vector<CardRecordT> records;
+  // Why the sessions file could not be read: no recall and no months then.
+  std::optional<Error> sessions_unread;
+  // By month (months since year 0), each session in the zone of its start;
+  // a session not on record counts nowhere. With HistoryWants::months.
+  std::map<int64_t, MonthTally> months;
+  // Every pair of a card and a text typed for it (in no particular order).
+  // With HistoryWants::confusions.
+  std::vector<Confusion> confusions;
+};
+
+// What a reader needs besides the cards' records.
+struct HistoryWants {
+  bool months = false;
+  bool confusions = false;
+};
+
+// The history of the cards of `deck` in the data directory `data_dir`. A
+// sessions file that cannot be read is no error (sessions_unread says why,
+// and the other files are read all the same); an answers or mistakes file
+// that cannot be read is, with its messages on `err`, and the value holds
+// what was known by then (sessions_unread among it).
+Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
+                                 const HistoryWants& wants, std::ostream& err);
+
+// A month as a count of months since year 0, from a date as days since
+// 1970-01-01.
+int64_t MonthOfDay(int64_t day);
+
+}  // namespace qe6
+
+#endif  // QE6_MODEL_HISTORY_H_
