@@ -13,6 +13,7 @@
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
+#include "qe6/model/after_image_history.h"
 #include "qe6/model/history.h"
 #include "qe6/model/overview_data.h"
 #include "qe6/model/streak.h"
@@ -173,7 +174,7 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL:
       return ViewOverview();
     case OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL:
-      qe6::StatisticsDisplayAfterImage(state, kFlashStartMs, *world.out, *world.err);
+      ViewAfterImage();
       break;
     default:
       break;  // entries that lead nowhere yet, and -1
@@ -336,6 +337,12 @@ Exit Program::ViewSetStatistics(int64_t id) {
         qe6::StatisticsTimeTrialTotalsForSet(state, *deck), *world.out);
   }
   return std::nullopt;
+}
+
+void Program::ViewAfterImage() {
+  // A file that cannot be read has said so; nothing is shown then.
+  auto [history, err] = qe6::StatisticsAfterImageHistory(state.DataDir, kFlashStartMs, *world.err);
+  if (!err) qe6::StatisticsPrintAfterImageHistory(history, *world.out);
 }
 
 Exit Program::ViewOverview() {

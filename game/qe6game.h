@@ -109,6 +109,8 @@ class Program {
   qe6::RomajiIndex EveryCardByRomaji();
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
+  // "for all sets ->" of after image: the recorded games.
+  void ViewAfterImage();
   // "for all sets ->" of the time trial: the overview of every set.
   Exit ViewOverview();
 };

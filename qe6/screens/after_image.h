@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "qe6/model/after_image_history.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6 {
@@ -22,14 +23,11 @@ Duration MillisecondsDuration(int64_t ms);
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
                                const Deck& asked, int64_t start_ms, std::ostream& out);
 
-// The view of the recorded games, from one streaming pass over
-// "game_after_image.csv" and one over "sessions.csv": the last 20 games
-// (when, score, change of the flash time), the best score and the shortest
-// final flash time ever, and the final flash times of the last 60 games as
-// a sparkline, oldest on the left. Rows that cannot be read are passed
-// over; a file that cannot be read says so on `err` and shows nothing.
-void StatisticsDisplayAfterImage(const ApplicationStateT& state, int64_t start_ms,
-                                 std::ostream& out, std::ostream& err);
+// The view of the recorded games (model/after_image_history.h): the last 20
+// games (when, score, change of the flash time), the best score and the
+// shortest final flash time ever, and the final flash times of the last 60
+// games as a sparkline, oldest on the left. Without a game, it asks for one.
+void StatisticsPrintAfterImageHistory(const AfterImageHistory& history, std::ostream& out);
 
 }  // namespace qe6
 

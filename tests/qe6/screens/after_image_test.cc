@@ -24,7 +24,8 @@ class AfterImageViewTest : public ::testing::Test {
   void Show() {
     out_.str("");
     err_.str("");
-    StatisticsDisplayAfterImage(state_, 1000, out_, err_);
+    auto [history, error] = StatisticsAfterImageHistory(state_.DataDir, 1000, err_);
+    if (!error) StatisticsPrintAfterImageHistory(history, out_);
   }
 
   ScratchDir scratch_;
