@@ -71,6 +71,30 @@ std::string usage_text() {
          "See qe6(6) for the game, the files and their formats.\n";
 }
 
+namespace {
+
+// Copies the bundled file `from` to `to`, making the directories it needs;
+// a name that is there already (even a link) is left as it is. The copy is
+// whole or not at all, as the statistics files are made: a full disk must
+// not leave a set file cut short, which the next run would take for one
+// that is there already. Gives whether it copied, or why it could not.
+qe6::Result<bool> CopyBundledFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return {.value = false};
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) {
+    return {.error = qe6::Error{"cannot make " + to.parent_path().string() + ": " +
+                               ec.message()}};
+  }
+  auto [content, read_err] = qe6::ReadWholeFile(from.string());
+  qe6::MaybeError write_err = read_err ? read_err : qe6::CreateFileWithContent(to.string(), content);
+  if (write_err)
+    return {.error = qe6::Error{"cannot copy " + from.string() + ": " + write_err->message}};
+  return {.value = true};
+}
+
+}  // namespace
+
 int install_sets(const std::string& bundled, const std::optional<std::string>& data_dir,
                  std::ostream& out, std::ostream& err) {
   if (!data_dir) {
@@ -95,32 +119,16 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
     const fs::path relative = it->path().lexically_relative(bundled);
-    const fs::path to = target / relative;
-    std::error_code file_ec;
     // Refuses to replace anything there, even a link: the player's own
     // files stay as they are.
-    if (fs::exists(fs::symlink_status(to, file_ec))) {
+    auto [fresh, copy_err] = CopyBundledFile(it->path(), target / relative);
+    if (copy_err) {
+      err << "qe6: cannot install the sets: " << copy_err->message << "\n";
+      return EXIT_ERR_INSTALL_SETS;
+    }
+    if (!fresh) {
       ++kept;
-      continue;
-    }
-    fs::create_directories(to.parent_path(), file_ec);
-    if (file_ec) {
-      err << "qe6: cannot install the sets: cannot make " << to.parent_path().string() << ": "
-          << file_ec.message() << "\n";
-      return EXIT_ERR_INSTALL_SETS;
-    }
-    // Whole or not at all, as the statistics files are made: a full disk
-    // must not leave a set file cut short, which the next run would take
-    // for one that is there already.
-    auto [content, read_err] = qe6::ReadWholeFile(it->path().string());
-    qe6::MaybeError write_err =
-        read_err ? read_err : qe6::CreateFileWithContent(to.string(), content);
-    if (write_err) {
-      err << "qe6: cannot install the sets: cannot copy " << it->path().string() << ": "
-          << write_err->message << "\n";
-      return EXIT_ERR_INSTALL_SETS;
-    }
-    if (relative.has_parent_path()) {
+    } else if (relative.has_parent_path()) {
       ++drawings;
     } else {
       copied.push_back(relative.string());

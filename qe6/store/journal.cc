@@ -139,6 +139,83 @@ MaybeError StatisticsSaveBlocker(const std::string& data_dir) {
   return std::nullopt;
 }
 
+namespace {
+
+using Step = StatisticsAppendFailure::Step;
+
+// The files of a save, open for appending, with their sizes before it.
+class AppendTargets {
+ public:
+  explicit AppendTargets(size_t parts) : targets_(parts) {}
+  ~AppendTargets() {
+    for (const Target& t : targets_) {
+      if (t.fd >= 0) close(t.fd);
+    }
+  }
+  AppendTargets(const AppendTargets&) = delete;
+  AppendTargets& operator=(const AppendTargets&) = delete;
+
+  // Opens every part that has text and notes its size; gives the journal
+  // that records those sizes.
+  Result<std::string, StatisticsAppendFailure> Open(const std::string& data_dir,
+                                                    const std::vector<StatisticsAppend>& parts) {
+    std::string journal = kJournalHead;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].text.empty()) continue;
+      const std::string path = PathJoin({data_dir, parts[i].file});
+      std::string refusal;
+      Target& t = targets_[i];
+      t.fd = OpenRegular(path, O_WRONLY | O_APPEND, &refusal);
+      if (t.fd < 0) {
+        return {.error = StatisticsAppendFailure{
+                    Step::kPart, i,
+                    refusal.empty() ? ErrnoError("open", path)
+                                    : Error{"open " + path + ": " + refusal}}};
+      }
+      struct stat st;
+      if (fstat(t.fd, &st) != 0)
+        return {.error = StatisticsAppendFailure{Step::kPart, i, ErrnoError("stat", path)}};
+      t.size = st.st_size;
+      journal += parts[i].file + " " + std::to_string(t.size) + "\n";
+    }
+    return {.value = journal + kJournalEnd};
+  }
+
+  // Appends each part to its file and synchronises it, up to the first
+  // that fails.
+  std::optional<StatisticsAppendFailure> Append(const std::string& data_dir,
+                                                const std::vector<StatisticsAppend>& parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (targets_[i].fd < 0) continue;
+      const std::string path = PathJoin({data_dir, parts[i].file});
+      if (!WriteAll(targets_[i].fd, parts[i].text))
+        return StatisticsAppendFailure{Step::kPart, i, ErrnoError("write", path)};
+      if (fsync(targets_[i].fd) != 0)
+        return StatisticsAppendFailure{Step::kPart, i, ErrnoError("sync", path)};
+    }
+    return std::nullopt;
+  }
+
+  // Cuts every file back to its size before the save; false when one
+  // could not be.
+  bool Undo() {
+    bool undone = true;
+    for (const Target& t : targets_) {
+      if (t.fd >= 0) undone = CutBack(t.fd, t.size) && undone;
+    }
+    return undone;
+  }
+
+ private:
+  struct Target {
+    int fd = -1;
+    off_t size = 0;
+  };
+  std::vector<Target> targets_;
+};
+
+}  // namespace
+
 std::optional<StatisticsAppendFailure> StatisticsAppendAll(
     const std::string& data_dir, const std::vector<StatisticsAppend>& parts) {
   // A journal still there is one that the repair could not undo: the rows
@@ -148,77 +225,27 @@ std::optional<StatisticsAppendFailure> StatisticsAppendAll(
   struct stat journal_st;
   if (lstat(journal_path.c_str(), &journal_st) == 0 || errno != ENOENT) {
     return StatisticsAppendFailure{
-        StatisticsAppendFailure::Step::kJournal, 0,
+        Step::kJournal, 0,
         Error{"an earlier save that did not finish could not be undone: its journal " +
               Printable(journal_path) + " stands in the way"}};
   }
-  struct Target {
-    int fd = -1;
-    off_t size = 0;
-  };
-  std::vector<Target> targets(parts.size());
-  auto close_all = [&] {
-    for (Target& t : targets) {
-      if (t.fd >= 0) close(t.fd);
-      t.fd = -1;
-    }
-  };
-  using Step = StatisticsAppendFailure::Step;
-  auto fail = [&](Step step, size_t part, Error error) {
-    close_all();
-    return StatisticsAppendFailure{step, part, std::move(error)};
-  };
-
-  std::string journal = kJournalHead;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].text.empty()) continue;
-    const std::string path = PathJoin({data_dir, parts[i].file});
-    std::string refusal;
-    Target& t = targets[i];
-    t.fd = OpenRegular(path, O_WRONLY | O_APPEND, &refusal);
-    if (t.fd < 0) {
-      return fail(Step::kPart, i,
-                  refusal.empty() ? ErrnoError("open", path)
-                                  : Error{"open " + path + ": " + refusal});
-    }
-    struct stat st;
-    if (fstat(t.fd, &st) != 0) return fail(Step::kPart, i, ErrnoError("stat", path));
-    t.size = st.st_size;
-    journal += parts[i].file + " " + std::to_string(t.size) + "\n";
-  }
-  journal += kJournalEnd;
-
+  AppendTargets targets(parts.size());
+  auto [journal, open_failure] = targets.Open(data_dir, parts);
+  if (open_failure) return open_failure;
   // The journal is whole and on disk before the first byte is appended.
   if (MaybeError error = ReplaceFile(journal_path, journal)) {
     unlink(journal_path.c_str());  // it may have been renamed, but not lasted
-    return fail(Step::kJournal, 0, *error);
+    return StatisticsAppendFailure{Step::kJournal, 0, *error};
   }
-
-  std::optional<StatisticsAppendFailure> failure;
-  for (size_t i = 0; i < parts.size() && !failure; ++i) {
-    if (targets[i].fd < 0) continue;
-    const std::string path = PathJoin({data_dir, parts[i].file});
-    if (!WriteAll(targets[i].fd, parts[i].text)) {
-      failure = StatisticsAppendFailure{Step::kPart, i, ErrnoError("write", path)};
-    } else if (fsync(targets[i].fd) != 0) {
-      failure = StatisticsAppendFailure{Step::kPart, i, ErrnoError("sync", path)};
-    }
-  }
+  std::optional<StatisticsAppendFailure> failure = targets.Append(data_dir, parts);
   // Done only once the journal is gone: if it stayed, the next start would
   // undo a save the player was told of.
-  if (!failure && unlink(journal_path.c_str()) == 0 && SyncDirectory(data_dir)) {
-    close_all();
+  if (!failure && unlink(journal_path.c_str()) == 0 && SyncDirectory(data_dir))
     return std::nullopt;
-  }
   if (!failure)
     failure = StatisticsAppendFailure{Step::kRemoveJournal, 0, ErrnoError("remove", journal_path)};
-  bool undone = true;
-  for (const Target& t : targets) {
-    if (t.fd >= 0) undone = CutBack(t.fd, t.size) && undone;
-  }
   // What could not be cut back now is, from the journal, at the next start.
-  if (undone && unlink(journal_path.c_str()) == 0) (void)SyncDirectory(data_dir);
-  close_all();
+  if (targets.Undo() && unlink(journal_path.c_str()) == 0) (void)SyncDirectory(data_dir);
   return failure;
 }
 

@@ -285,6 +285,50 @@ std::string_view CsvReader::field(size_t i) const {
   return std::string_view(p, static_cast<size_t>(field_end - p));
 }
 
+std::string CsvReader::Where(int64_t col) const {
+  return "line " + std::to_string(line_) + ", column " + std::to_string(col) + ": ";
+}
+
+bool CsvReader::ReadQuotedField(std::string_view* rest, bool* nl, int64_t* col,
+                                bool* row_done) {
+  std::string& field = field_;  // the field's text, unescaped
+  field.clear();
+  for (;;) {
+    const size_t quote = rest->find('"');
+    if (quote != std::string_view::npos) {
+      field.append(rest->substr(0, quote));
+      rest->remove_prefix(quote + 1);
+      *col += static_cast<int64_t>(quote) + 1;
+      if (!rest->empty() && (*rest)[0] == '"') {
+        field += '"';
+        rest->remove_prefix(1);
+        *col += 1;
+      } else if (!rest->empty() && (*rest)[0] == ',') {
+        rest->remove_prefix(1);
+        *col += 1;
+        return true;
+      } else if (rest->empty()) {
+        *row_done = true;
+        return true;
+      } else {
+        return Fail(Where(*col - 1) + "extraneous or missing \" in quoted-field");
+      }
+    } else if (!rest->empty() || *nl) {
+      field.append(*rest);
+      if (*nl) field += '\n';
+      *col += static_cast<int64_t>(rest->size());
+      KeepFields();  // the next line may move the buffer
+      if (!ReadLine(rest, nl)) {
+        if (error_) return Fail(error_->message);
+        return Fail(Where(*col) + "extraneous or missing \" in quoted-field");
+      }
+      *col = 1;
+    } else {
+      return Fail(Where(*col) + "extraneous or missing \" in quoted-field");
+    }
+  }
+}
+
 bool CsvReader::Next() {
   if (error_) return false;
   split_ = true;
@@ -305,9 +349,6 @@ bool CsvReader::Next() {
 
   const int64_t record_line = line_;
   const char* line_start = line.data();
-  auto where = [&](int64_t col) {
-    return "line " + std::to_string(line_) + ", column " + std::to_string(col) + ": ";
-  };
   const char* p = line.data();
   const char* end = p + line.size();
   SeparatorScanner scanner(p, end);
@@ -316,7 +357,7 @@ bool CsvReader::Next() {
       // An unquoted field: up to the next comma, and no quote in it.
       const char* q = scanner.Next();
       if (q != end && *q == '"')
-        return Fail(where(q - line_start + 1) + "bare \" in non-quoted field");
+        return Fail(Where(q - line_start + 1) + "bare \" in non-quoted field");
       fields_.emplace_back(p, static_cast<size_t>(q - p));
       if (q == end) break;
       p = q + 1;
@@ -325,45 +366,11 @@ bool CsvReader::Next() {
     // A quoted field, perhaps over several lines.
     std::string_view rest(p + 1, end - p - 1);
     int64_t col = p - line_start + 2;
-    std::string& field = field_;  // the field's text, unescaped
-    field.clear();
     bool row_done = false;
-    for (bool field_done = false; !field_done;) {
-      const size_t quote = rest.find('"');
-      if (quote != std::string_view::npos) {
-        field.append(rest.substr(0, quote));
-        rest.remove_prefix(quote + 1);
-        col += static_cast<int64_t>(quote) + 1;
-        if (!rest.empty() && rest[0] == '"') {
-          field += '"';
-          rest.remove_prefix(1);
-          col += 1;
-        } else if (!rest.empty() && rest[0] == ',') {
-          rest.remove_prefix(1);
-          col += 1;
-          field_done = true;
-        } else if (rest.empty()) {
-          field_done = row_done = true;
-        } else {
-          return Fail(where(col - 1) + "extraneous or missing \" in quoted-field");
-        }
-      } else if (!rest.empty() || nl) {
-        field.append(rest);
-        if (nl) field += '\n';
-        col += static_cast<int64_t>(rest.size());
-        KeepFields();  // the next line may move the buffer
-        if (!ReadLine(&rest, &nl)) {
-          if (error_) return Fail(error_->message);
-          return Fail(where(col) + "extraneous or missing \" in quoted-field");
-        }
-        col = 1;
-      } else {
-        return Fail(where(col) + "extraneous or missing \" in quoted-field");
-      }
-    }
-    kept_.push_back({fields_.size(), quoted_.size(), field.size()});
+    if (!ReadQuotedField(&rest, &nl, &col, &row_done)) return false;
+    kept_.push_back({fields_.size(), quoted_.size(), field_.size()});
     fields_.emplace_back();
-    quoted_ += field;
+    quoted_ += field_;
     if (row_done) break;
     // Columns count from the line the field ended on.
     line_start = rest.data() - (col - 1);

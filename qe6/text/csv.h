@@ -99,6 +99,14 @@ class CsvReader {
   // otherwise.
   template <bool kKeepFields>
   bool FastRow(size_t* count);
+  // A quoted field whose text starts at `*rest` (just past its opening
+  // quote, at column `*col` of the current line), read into field_ and on
+  // over line ends (`*nl`: the line had one). Leaves `*rest` past the
+  // field and its comma; `*row_done` when the row ends with it. False on a
+  // fault, which it has failed with.
+  bool ReadQuotedField(std::string_view* rest, bool* nl, int64_t* col, bool* row_done);
+  // "line 3, column 7: ", for a fault at `col` of the current line.
+  std::string Where(int64_t col) const;
   // Every row must have as many fields as the first.
   bool CheckFieldCount(int64_t record_line, size_t count);
   // Copies the fields that live in the read buffer into quoted_, before a

@@ -1,6 +1,8 @@
 #include "qe6/text/duration.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace qe6 {
@@ -128,6 +130,76 @@ bool ParseDurationFast(std::string_view s, Duration* out) {
   return true;
 }
 
+constexpr uint64_t kDurationLimit = uint64_t{1} << 63;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The units a duration text may use.
+struct DurationUnit {
+  std::string_view text;
+  uint64_t nanoseconds;
+};
+constexpr DurationUnit kDurationUnits[] = {
+    {"ns", kNanosecond},  {"us", kMicrosecond}, {"\u00b5s", kMicrosecond},
+    {"\u03bcs", kMicrosecond}, {"ms", kMillisecond}, {"s", kSecond},
+    {"m", kMinute},       {"h", kHour},
+};
+
+// One term of a duration text, a number with its unit ("1.5s"), read off
+// the front of `*s` in nanoseconds; false when it is none or too large.
+bool ReadDurationTerm(std::string_view* s, uint64_t* nanoseconds) {
+  if (!(s->front() == '.' || IsDigit(s->front()))) return false;
+  uint64_t v = 0;
+  size_t i = 0;
+  for (; i < s->size() && IsDigit((*s)[i]); ++i) {
+    if (v > (kDurationLimit - 1) / 10) return false;
+    v = v * 10 + ((*s)[i] - '0');
+    if (v > kDurationLimit) return false;
+  }
+  const bool pre = i > 0;
+  s->remove_prefix(i);
+  uint64_t f = 0;
+  double scale = 1;
+  bool post = false;
+  if (!s->empty() && s->front() == '.') {
+    s->remove_prefix(1);
+    bool overflow = false;
+    for (i = 0; i < s->size() && IsDigit((*s)[i]); ++i) {
+      if (overflow) continue;
+      if (f > (kDurationLimit - 1) / 10) {  // further digits cannot change the value
+        overflow = true;
+        continue;
+      }
+      const uint64_t next = f * 10 + ((*s)[i] - '0');
+      if (next > kDurationLimit) {
+        overflow = true;
+        continue;
+      }
+      f = next;
+      scale *= 10;
+    }
+    post = i > 0;
+    s->remove_prefix(i);
+  }
+  if (!pre && !post) return false;
+  i = 0;
+  while (i < s->size() && (*s)[i] != '.' && !IsDigit((*s)[i])) ++i;
+  const std::string_view unit_text = s->substr(0, i);
+  s->remove_prefix(i);
+  const DurationUnit* unit = std::find_if(std::begin(kDurationUnits), std::end(kDurationUnits),
+                                          [&](const DurationUnit& u) { return u.text == unit_text; });
+  if (unit == std::end(kDurationUnits) || v > kDurationLimit / unit->nanoseconds) return false;
+  v *= unit->nanoseconds;
+  if (f > 0) {
+    // A double holds the fraction of an hour to the nanosecond.
+    v += static_cast<uint64_t>(static_cast<double>(f) *
+                               (static_cast<double>(unit->nanoseconds) / scale));
+    if (v > kDurationLimit) return false;
+  }
+  *nanoseconds = v;
+  return true;
+}
+
 // Every form the duration text allows, read slowly.
 Result<Duration> ParseDurationSlow(std::string_view text) {
   std::string_view s = text;
@@ -138,78 +210,15 @@ Result<Duration> ParseDurationSlow(std::string_view text) {
   }
   if (s == "0") return {.value = 0};
   if (s.empty()) return {.error = BadDuration(text)};
-  constexpr uint64_t kLimit = uint64_t{1} << 63;
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   uint64_t total = 0;
   while (!s.empty()) {
-    if (!(s[0] == '.' || is_digit(s[0]))) return {.error = BadDuration(text)};
-    uint64_t v = 0;
-    size_t i = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) {
-      if (v > (kLimit - 1) / 10) return {.error = BadDuration(text)};
-      v = v * 10 + (s[i] - '0');
-      if (v > kLimit) return {.error = BadDuration(text)};
-    }
-    const bool pre = i > 0;
-    s.remove_prefix(i);
-    uint64_t f = 0;
-    double scale = 1;
-    bool post = false;
-    if (!s.empty() && s[0] == '.') {
-      s.remove_prefix(1);
-      bool overflow = false;
-      for (i = 0; i < s.size() && is_digit(s[i]); ++i) {
-        if (overflow) continue;
-        if (f > (kLimit - 1) / 10) {  // further digits cannot change the value
-          overflow = true;
-          continue;
-        }
-        const uint64_t next = f * 10 + (s[i] - '0');
-        if (next > kLimit) {
-          overflow = true;
-          continue;
-        }
-        f = next;
-        scale *= 10;
-      }
-      post = i > 0;
-      s.remove_prefix(i);
-    }
-    if (!pre && !post) return {.error = BadDuration(text)};
-    i = 0;
-    while (i < s.size() && s[i] != '.' && !is_digit(s[i])) ++i;
-    std::string_view unit_text = s.substr(0, i);
-    s.remove_prefix(i);
-    uint64_t unit;
-    if (unit_text == "ns") {
-      unit = kNanosecond;
-    } else if (unit_text == "us" || unit_text == "\u00b5s" ||
-               unit_text == "\u03bcs") {
-      unit = kMicrosecond;
-    } else if (unit_text == "ms") {
-      unit = kMillisecond;
-    } else if (unit_text == "s") {
-      unit = kSecond;
-    } else if (unit_text == "m") {
-      unit = kMinute;
-    } else if (unit_text == "h") {
-      unit = kHour;
-    } else {
-      return {.error = BadDuration(text)};
-    }
-    if (v > kLimit / unit) return {.error = BadDuration(text)};
-    v *= unit;
-    if (f > 0) {
-      // A double holds the fraction of an hour to the nanosecond.
-      v += static_cast<uint64_t>(static_cast<double>(f) *
-                                 (static_cast<double>(unit) / scale));
-      if (v > kLimit) return {.error = BadDuration(text)};
-    }
-    total += v;
-    if (total > kLimit) return {.error = BadDuration(text)};
+    uint64_t term;
+    if (!ReadDurationTerm(&s, &term)) return {.error = BadDuration(text)};
+    total += term;
+    if (total > kDurationLimit) return {.error = BadDuration(text)};
   }
   if (neg) return {.value = static_cast<Duration>(0 - total)};
-  if (total > kLimit - 1) return {.error = BadDuration(text)};
+  if (total > kDurationLimit - 1) return {.error = BadDuration(text)};
   return {.value = static_cast<Duration>(total)};
 }
 
