@@ -44,6 +44,9 @@ double ShortTermStability(double s, int grade) {
   double grow = 1;
   if (grade == kMemoryAgain || s <= kShortTermFlat[grade]) {
     grow = std::pow(s, -w[19]) * kShortTermFactor[grade];
+    // The reference's floor. It matters only in the margin just below
+    // kShortTermFlat, where the growth falls a hair under 1 and the product
+    // would round to another eighth decimal than the reference's.
     if (grade >= kMemoryHard) grow = std::max(grow, 1.0);
   }
   return Round8(Clamp(s * grow, kMinStability, kMaxStability));

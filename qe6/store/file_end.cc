@@ -94,11 +94,11 @@ off_t LastRecordStart(int fd, off_t from, off_t size) {
 }
 
 // Whether the bytes of the file open on `fd` from `start` to its end read as
-// one row that `whole` accepts.
+// one row that `whole` accepts. They hold no line feed outside quotes (the
+// last record starts there), so they are one row at most.
 bool IsWholeRow(int fd, off_t start, const std::string& name, const WholeRowCheck& whole) {
   CsvReader reader(fd, 4096, static_cast<uint64_t>(start));
-  if (!reader.Next() || !whole(name, reader.fields())) return false;
-  return !reader.Next() && !reader.error();
+  return reader.Next() && whole(name, reader.fields());
 }
 
 }  // namespace

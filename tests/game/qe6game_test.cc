@@ -147,6 +147,50 @@ TEST(StartUpTest, GivesUpALockHeldForHalfAMinute) {
   close(other);
 }
 
+// Today is the date where the player is, not in UTC: at 23:30 in New York
+// a game of that evening is today's.
+TEST(StartUpTest, TodayIsTheDateOfTheClocksZone) {
+  class EveningClock : public qe6::Clock {
+   public:
+    qe6::DateTime Now() override {
+      qe6::DateTime t = qe6::ParseDateTime("2026-12-16 23:30:00 -0500 EST").value;
+      t.Monotonic = 0;
+      return t;
+    }
+  } clock;
+  ScratchDir home;
+  home.Write(".local/share/qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  home.Write(".local/share/qe6/sessions.csv",
+             "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+             "session_end\n0.0.1,0,0,0,0,2026-12-16 20:00:00 -0500 EST,"
+             "2026-12-16 20:01:00 -0500 EST\n");
+  FakeWorld fake("");
+  fake.world.home = home.path();
+  fake.world.clock = &clock;
+  Program program(fake.world);
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_NE(fake.out.str().find("Day streak: 1 (1 game today).\n"), std::string::npos)
+      << fake.out.str();
+}
+
+// A miss names the cards of every set whose game would take the line, the
+// sets switched off among them.
+TEST(StartUpTest, AMissNamesCardsOfSetsSwitchedOff) {
+  ScratchDir home;
+  home.Write(".local/share/qe6/sets/kana.json",
+             R"({"k": [{"character": "か", "valid": ["ka"]}],)"
+             R"( "other": [{"character": "こ", "valid": ["ko"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
+  FakeWorld fake("0\n1\nko\n");
+  fake.world.home = home.path();
+  Program program(fake.world);
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_NE(fake.out.str().find("You typed \"ko\", which is こ.\n"), std::string::npos)
+      << fake.out.str();
+}
+
 }  // namespace
 }  // namespace qe6game
 

@@ -85,6 +85,11 @@ TEST_F(StreakTest, DaysInTheirOwnZones) {
         "2026-12-17 08:00:00 +0000 UTC", "2026-12-17 09:00:00 +0000",
         "2026-12-17 10:00:00 +0000 UTC"},
        "Day streak: 2 (2 games today)."},
+      // 04:30 UTC on the 17th, but the evening of the 16th where it was
+      // played.
+      {"a lone game late in the evening",
+       {"2026-12-16 23:30:00 -0500 EST"},
+       "Day streak: 1 (no game yet today: play one to keep it)."},
       {"none", {}, ""},
   };
   for (const Case& c : cases) {

@@ -264,6 +264,58 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
   }
 }
 
+// A part that begins inside a quoted field may read clean rows that are no
+// rows, and end inside the next quoted field, where the part after it
+// begins rightly: only the seams, where each part before ended, tell that
+// neither join is exact.
+TEST_F(TotalsTest, AWrongPartThatReadsCleanlyIsNotJoined) {
+  const std::string head = "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,\"x\n";
+  const std::string phantom = "0.0.1,2,0,kana,1,9s\n\",1,2s\n";
+  const std::string rest = "0.0.1,3,2,kana,1,4s\n0.0.1,4,0,\",2,0,kana,1,1s\n\",1,5s\n";
+  Results(head + phantom + rest);
+  Sessions(9, 0);
+  const std::string path = dir_ + "/results_time_trial.csv";
+  auto fold = [&](std::optional<std::vector<uint64_t>> cuts) {
+    FoldPlan plan;
+    plan.cuts = std::move(cuts);
+    plan.threads = 3;
+    std::ostringstream err;
+    auto [records, error] = StatisticsFoldAnswers(path, deck_, err, nullptr, plan, &starts_);
+    std::string text = err.str() + (error ? error->message : "") + "\n";
+    for (const CardRecordT& r : records) text += RecordText(r);
+    return text;
+  };
+  // The second part begins inside the quotes of the answer that the first
+  // reads whole; the third at the row after it.
+  const uint64_t header = sizeof kHeader - 1;
+  const uint64_t second = header + head.size() - 3;
+  const uint64_t third = header + head.size() + phantom.size();
+  EXPECT_EQ(fold(std::vector<uint64_t>{second, third}), fold(std::vector<uint64_t>{}));
+}
+
+// A later run of a session seen before (a merged history) replaces its
+// earlier answer to a card, in the set view's fold too, which has no
+// sessions' starts: whole, and in parts.
+TEST_F(TotalsTest, ALaterRunOfASessionInTheSetView) {
+  const std::string rows =
+      "0.0.1,1,0,kana,0,1s\n0.0.1,2,0,kana,1,2s\n0.0.1,1,0,kana,1,3s\n";
+  Results(rows);
+  const std::string path = dir_ + "/results_time_trial.csv";
+  for (uint64_t cut = 0; cut <= sizeof kHeader - 1 + rows.size(); cut += 7) {
+    SCOPED_TRACE(cut);
+    FoldPlan plan;
+    plan.cuts = std::vector<uint64_t>();
+    if (cut > 0) plan.cuts->push_back(cut);
+    std::ostringstream err;
+    auto [records, error] = StatisticsFoldAnswers(path, deck_, err, nullptr, plan);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(records[0].answers, 2);
+    EXPECT_EQ(records[0].right, 2);
+    EXPECT_EQ(records[0].best, 2 * kSecond);
+    EXPECT_EQ(records[0].worst, 3 * kSecond);
+  }
+}
+
 // A file large enough to be read on every core by default gives what one
 // reading gives, without reading it again: sessions run across the parts'
 // seams, and the sink takes tallies from several threads.

@@ -97,6 +97,22 @@ TEST_F(OverviewTest, TotalsWeakestCardsAndMonths) {
             "2026-02 2 50% 3.5s ████████████████████ \n");
 }
 
+// A card is due once its recall falls below 90%: one answered right three
+// and a half days ago (stability 2.3065 days) is at 87%, and due.
+TEST_F(OverviewTest, DueBelowNinetyPercent) {
+  scratch_.Write("sessions.csv",
+                 kSessions +
+                     "0.0.1,1,0,0,0,2026-02-26 00:00:00 +0000 UTC,2026-02-26 00:01:00 +0000 UTC\n");
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,a,1,1s\n");
+  now_ = ParseDateTime("2026-03-01 10:48:00 +0000 UTC").value;  // 3.45 days on
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
+            "Due now: 1 of the 1 card you have answered.\n"
+            "Needs practice:\n"
+            "character set right wrong accuracy avg. right time recall \n"
+            "か a 1 0 100% 1s 87% ");
+}
+
 // The process's zone, for as long as it lives.
 class ScopedZone {
  public:

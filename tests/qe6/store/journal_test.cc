@@ -272,6 +272,32 @@ TEST_F(SaveTest, AWaitForTheLockIsSaidOnceAndMayBeGivenUp) {
                            ": this game is saved as soon as it does\n");
 }
 
+// A finished game is saved however long another qe6 holds the lock: the
+// give-up that the start is allowed does not reach the save.
+TEST_F(SaveTest, ASaveWaitsForTheLockAsLongAsItTakes) {
+  ApplicationStateT state;
+  state.DataDir = dir_;
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state));
+  auto card = std::make_shared<FlashCardT>();
+  card->Set = "kana";
+  state.TimeTrial.Results[card.get()] = {card, "ka", true, kSecond};
+  int other = open((dir_ + "/qe6.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  SleepClock clock;
+  clock.on_sleep = [&](Duration now) {
+    if (now >= 10 * 60 * kSecond && other >= 0) {
+      close(other);
+      other = -1;
+    }
+  };
+  std::ostringstream err;
+  EXPECT_FALSE(StatisticsSave(state, STATS_LOAD_TIME_TRIAL, -1,
+                              LockWait{&clock, &clock, &err, "", 30 * kSecond}, err));
+  EXPECT_EQ(clock.Now().Monotonic, 10 * 60 * kSecond);
+  EXPECT_EQ(state.Session.Id, 0);
+}
+
 // What makes every save fail is said at the start, before any game.
 TEST_F(SaveTest, WhatBlocksEverySaveIsToldBeforehand) {
   EXPECT_FALSE(StatisticsSaveBlocker(dir_));
