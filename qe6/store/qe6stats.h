@@ -5,7 +5,9 @@
 // either game, with what was typed. This unit is their face: the table of
 // the files, the records turned into rows and back, the making of missing
 // files and the loading of the most recent records. Their writing, under
-// the lock, is in stats_write.h.
+// the lock, is in stats_write.h. The selectors, headers and row codecs
+// (STATS_LOAD_*, statistics_session_to_row…) keep the names they were
+// first given, in their own case.
 
 #ifndef QE6_STORE_QE6STATS_H_
 #define QE6_STORE_QE6STATS_H_

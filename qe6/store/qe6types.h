@@ -1,5 +1,8 @@
 // The records that every part of qe6 shares: cards, sets, sessions, games,
-// answers, settings and the one application state.
+// answers, settings and the one application state. The names of the
+// program's first records (FlashCardT, SessionT, ApplicationStateT, their
+// fields in capitals) are kept as they were first given; later ones follow
+// the style of the rest of the code.
 
 #ifndef QE6_STORE_QE6TYPES_H_
 #define QE6_STORE_QE6TYPES_H_
