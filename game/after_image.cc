@@ -37,7 +37,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
   int64_t flash = kFlashStartMs;
   for (const qe6::CardRef& card : deck) {
     const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
-    const std::string counters = counter_lines(game.score, wrong, size);
+    const std::string counters = counter_lines(game.score, wrong, size, world.colours);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     clear_screen(out);
     out << counters << card_text(state, *card, world.TerminalRows());

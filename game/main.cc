@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "game/command_line.h"
 #include "game/qe6game.h"
@@ -37,6 +38,19 @@ std::string BundledSetsDir() {
   return QE6_INSTALLED_SETS;
 }
 
+// Colours where they can show: never under NO_COLOR (set and not empty);
+// else wherever CLICOLOR_FORCE asks for them (set, not empty, not "0");
+// else only on a terminal that is not "dumb".
+bool ColoursShown() {
+  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) return false;
+  if (const char* force = std::getenv("CLICOLOR_FORCE");
+      force && *force && std::string_view(force) != "0")
+    return true;
+  if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb")
+    return false;
+  return isatty(STDOUT_FILENO);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +62,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> home, xdg_data_home;
   if (const char* h = std::getenv("HOME")) home = h;
   if (const char* x = std::getenv("XDG_DATA_HOME")) xdg_data_home = x;
+  const char* xdg_data_dirs = std::getenv("XDG_DATA_DIRS");
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Past a file-size limit a write fails like any other, and the save
   // undoes itself (or --install-sets stops), instead of the program dying
@@ -70,10 +85,11 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // NO_COLOR: the same screens without colours.
+  // Without colours, the same screens through a filter that drops them.
+  const bool colours = ColoursShown();
   std::streambuf* const terminal_out = std::cout.rdbuf();
   std::optional<qe6::ColourFilter> colourless;
-  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) {
+  if (!colours) {
     colourless.emplace(terminal_out);
     std::cout.rdbuf(&*colourless);
   }
@@ -89,8 +105,10 @@ int main(int argc, char** argv) {
   world.sleeper = &sleeper;
   world.random = &random;
   world.signals = &signals;
+  world.colours = colours;
   world.home = home;
   world.xdg_data_home = xdg_data_home;
+  world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
   world.terminal_rows = [] {
     winsize size{};
     if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

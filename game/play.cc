@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "qe6/screens/miss_line.h"
+#include "qe6/screens/report.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6sets.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -42,7 +43,9 @@ void count_down(const char* before, const World& world) {
 void start_screen(int64_t size, const World& world) {
   std::ostream& out = *world.out;
   clear_screen(out);
-  out << "\n0 / " << size << "\n0 / " << size << "\n";
+  out << "\n" << (world.colours ? "0 / " + std::to_string(size) + "\n0 / " +
+                                        std::to_string(size) + "\n"
+                                  : counter_lines(0, 0, size, false));
   count_down(" Starting in ", world);
   clear_screen(out);
   out << "\n";
@@ -59,11 +62,8 @@ int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& 
   return size;
 }
 
-std::string counter_lines(int64_t right, int64_t wrong, int64_t size) {
-  const std::string& clear = COLOURS.at("CLEAR");
-  return RESULT_FORMAT.at(true) + std::to_string(right) + clear + " / " +
-         std::to_string(size) + "\n" + RESULT_FORMAT.at(false) + std::to_string(wrong) +
-         clear + " / " + std::to_string(size) + "\n";
+std::string counter_lines(int64_t right, int64_t wrong, int64_t size, bool colours) {
+  return qe6::ResultCounters(right, wrong, size, colours);
 }
 
 namespace {
@@ -89,7 +89,8 @@ std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card
   const std::string character = "\t** " + qe6::Printable(card.Character) + " **\n";
   if (state.Settings.AsciiArt == 0) return character;
   const int64_t chosen = state.Settings.AsciiArt;
-  const std::string art_dir = qe6::PathJoin({state.DataDir, "sets", card.Set});
+  const std::string art_dir =
+      qe6::PathJoin({qe6::SetsDirectoryOf(state.DataDir, state.SetsDir), card.Set});
   std::vector<int64_t> sizes = {chosen};
   if (rows > 0 && chosen > rows - kRowsBesideArt) {
     // The top of the drawing would scroll away: a smaller one, if it fits.

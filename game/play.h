@@ -26,8 +26,8 @@ int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& 
                    bool shuffle);
 
 // The two counter lines: right answers in the right colour, wrong ones in
-// the wrong colour, each over the deck's size.
-std::string counter_lines(int64_t right, int64_t wrong, int64_t size);
+// the wrong colour, each over the deck's size; without colours, labelled.
+std::string counter_lines(int64_t right, int64_t wrong, int64_t size, bool colours = true);
 
 // Rows a drawing of size N needs on the screen besides its N lines: the
 // line above, the counters, the blank lines around it and the prompt.

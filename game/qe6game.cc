@@ -79,6 +79,10 @@ Exit Program::StartUp() {
   // The sets are reported in their place below, but known now: a start that
   // is going to stop at them changes no statistics file. On the way to the
   // menu, what a save or an append cut short left behind is set right first.
+  if (world.xdg_data_dirs) {
+    state.SetsDir = fallback_sets_dir(state.DataDir,
+                                      qe6::SystemDataDirectories(*world.xdg_data_dirs));
+  }
   FoundSets sets = discover_sets(state);
   const qe6::DateTime started = world.clock->Now();
   if (sets.ok()) {
@@ -103,6 +107,11 @@ Exit Program::StartUp() {
 
   (void)settings_from_file(state);  // a damaged file leaves the defaults
   if (Exit status = setup_set_menus(state, std::move(sets), menus, *world.err)) return status;
+  if (!state.SetsDir.empty()) {
+    out << "Playing the sets that came with qe6, from " << qe6::Printable(state.SetsDir)
+        << " (qe6 --install-sets copies them into "
+        << qe6::Printable(qe6::PathJoin({state.DataDir, "sets"})) << ", for you to edit).\n";
+  }
 
   auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
   menu_handler = std::move(handler);
@@ -242,9 +251,9 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
   session.End = world.clock->Now();
   if (game == APP_GAME_AFTER_IMAGE) {
     qe6::StatisticsPrintAfterImage(session, state.AfterImage, *deck, kFlashStartMs,
-                                   *world.out);
+                                   *world.out, world.colours);
   } else {
-    qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out);
+    qe6::StatisticsPrintTimeTrial(session, state.TimeTrial, *world.out, world.colours);
   }
   world.out->flush();  // the report is shown while the save may wait for the lock
   Exit status = save_statistics(state, game, &last_session_id, LockWaitOf(world), *world.out,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,8 +14,24 @@
 
 namespace qe6game {
 
+std::string fallback_sets_dir(const std::string& data_dir,
+                              const std::vector<std::string>& system_dirs) {
+  struct stat st;
+  const std::string own = qe6::PathJoin({data_dir, "sets"});
+  if (lstat(own.c_str(), &st) == 0 || errno != ENOENT) return "";
+  for (const std::string& dir : system_dirs) {
+    const std::string sets = qe6::PathJoin({dir, "qe6", "sets"});
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(sets, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (it->path().extension() == ".json") return sets;
+    }
+  }
+  return "";
+}
+
 FoundSets discover_sets(const qe6::ApplicationStateT& state) {
-  return qe6::SetsLoadAvailable(qe6::PathJoin({state.DataDir, "sets"}));
+  return qe6::SetsLoadAvailable(qe6::SetsDirectoryOf(state.DataDir, state.SetsDir));
 }
 
 Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
@@ -24,7 +41,7 @@ Exit setup_set_menus(const qe6::ApplicationStateT& state, MenuTree& menus,
 
 Exit setup_set_menus(const qe6::ApplicationStateT& state, FoundSets found, MenuTree& menus,
                      std::ostream& err) {
-  const std::string sets_dir = qe6::PathJoin({state.DataDir, "sets"});
+  const std::string sets_dir = qe6::SetsDirectoryOf(state.DataDir, state.SetsDir);
   auto& [sets, error] = found;
   if (error) {
     err << "Couldn't load available sets! Do they exist?\n"

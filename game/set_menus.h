@@ -15,7 +15,15 @@
 
 namespace qe6game {
 
-// The sets under <DataDir>/sets, or why they cannot be had.
+// Where the sets of a start come from: <DataDir>/sets when it exists (even
+// empty, or as something that cannot be read: the learner's own is used
+// alone); else qe6/sets under the first of the system data directories
+// (`system_dirs`) that holds a set file, read-only; else none (empty),
+// and <DataDir>/sets is reported missing.
+std::string fallback_sets_dir(const std::string& data_dir,
+                              const std::vector<std::string>& system_dirs);
+
+// The sets of the state's sets directory, or why they cannot be had.
 using FoundSets = qe6::Result<std::vector<std::unique_ptr<qe6::SetMetadata>>>;
 FoundSets discover_sets(const qe6::ApplicationStateT& state);
 

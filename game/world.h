@@ -99,8 +99,14 @@ struct World {
   void DiscardTypedAhead() const {
     if (discard_typed_ahead) discard_typed_ahead();
   }
+  // Whether the output shows colours. Without, right and wrong are told
+  // apart by words and marks as well.
+  bool colours = true;
   std::optional<std::string> home;  // HOME; absent when unset
   std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
+  // XDG_DATA_DIRS ("" when unset): where bundled sets are looked for when
+  // the data directory has none. Absent: nowhere.
+  std::optional<std::string> xdg_data_dirs;
 };
 
 // How the program waits for the lock of the statistics files while another

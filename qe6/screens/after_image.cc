@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "qe6/screens/report.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/qe6colours_unix.h"
 #include "qe6/text/table.h"
@@ -40,14 +41,11 @@ Duration MillisecondsDuration(int64_t ms) {
 }
 
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
-                               const Deck& asked, int64_t start_ms, std::ostream& out) {
+                               const Deck& asked, int64_t start_ms, std::ostream& out,
+                               bool colours) {
   const std::string& clear = COLOURS.at("CLEAR");
-  const int64_t wrong = game.max - game.score;
   std::string text = "Session Stats:\n";
-  text += RESULT_FORMAT.at(true) + std::to_string(game.score) + clear + " / " +
-          std::to_string(game.max) + "\n";
-  text += RESULT_FORMAT.at(false) + std::to_string(wrong) + clear + " / " +
-          std::to_string(game.max) + "\n";
+  text += ResultCounters(game.score, game.max - game.score, game.max, colours);
   text += "Completion Time: " + DurationText(Sub(session.End, session.Start)) + "\n";
   text += "Flash Time: " + DurationText(MillisecondsDuration(start_ms)) + " at the start, " +
           DurationText(MillisecondsDuration(FinalFlashMs(game, start_ms))) + " at the end\n";
@@ -57,7 +55,7 @@ void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
     const AfterImageResultT& r = it->second;
     text += "\t" + RESULT_FORMAT.at(r.right) + Printable(card->Character) + " - " +
             Printable(r.input) + " - shown " + DurationText(MillisecondsDuration(r.length)) +
-            " - " + DurationText(r.duration) + clear + "\n";
+            " - " + DurationText(r.duration) + clear + MissMark(r.right, colours) + "\n";
   }
   out << text;
 }

@@ -21,7 +21,8 @@ Duration MillisecondsDuration(int64_t ms);
 // its flash time moved from where every game starts, `start_ms`, which the
 // game knows.
 void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
-                               const Deck& asked, int64_t start_ms, std::ostream& out);
+                               const Deck& asked, int64_t start_ms, std::ostream& out,
+                               bool colours = true);
 
 // The view of the recorded games (model/after_image_history.h): the last 20
 // games (when, score, change of the flash time), the best score and the

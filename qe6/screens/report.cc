@@ -38,14 +38,20 @@ void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
       << " with an average of " << DurationText(sorted.back()->avg) << ".\n";
 }
 
-void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
-                              std::ostream& out) {
+std::string ResultCounters(int64_t right, int64_t wrong, int64_t total, bool colours) {
+  const std::string of = " / " + std::to_string(total) + "\n";
+  if (!colours) return "right: " + std::to_string(right) + of + "wrong: " + std::to_string(wrong) + of;
   const std::string& clear = COLOURS.at("CLEAR");
+  return RESULT_FORMAT.at(true) + std::to_string(right) + clear + of + RESULT_FORMAT.at(false) +
+         std::to_string(wrong) + clear + of;
+}
+
+std::string MissMark(bool right, bool colours) { return right || colours ? "" : " (wrong)"; }
+
+void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
+                              std::ostream& out, bool colours) {
   std::string text = "Session Stats:\n";
-  text += RESULT_FORMAT.at(true) + std::to_string(game.Success) + clear + " / " +
-          std::to_string(game.Total) + "\n";
-  text += RESULT_FORMAT.at(false) + std::to_string(game.Failure) + clear + " / " +
-          std::to_string(game.Total) + "\n";
+  text += ResultCounters(game.Success, game.Failure, game.Total, colours);
   text += "Completion Time: " + DurationText(Sub(session.End, session.Start)) + "\n";
   std::vector<const TimeTrialResultT*> results;
   for (const auto& [card, result] : game.Results) results.push_back(&result);
@@ -54,7 +60,8 @@ void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
   for (const TimeTrialResultT* r : results) {
     // No reset at the end: the colour stays in force after the line.
     text += "\t" + RESULT_FORMAT.at(r->Result) + Printable(r->Character->Character) +
-            " - " + Printable(r->Input) + " - " + DurationText(r->Duration) + "\n";
+            " - " + Printable(r->Input) + " - " + DurationText(r->Duration) +
+            MissMark(r->Result, colours) + "\n";
   }
   if (!results.empty()) {
     text += "The fastest character for you to recognise was " +

@@ -194,6 +194,23 @@ MaybeError MakeDirectories(const std::string& dir, unsigned mode) {
   return std::nullopt;
 }
 
+std::vector<std::string> SystemDataDirectories(const std::string& xdg_data_dirs) {
+  std::vector<std::string> dirs;
+  std::string_view rest = xdg_data_dirs;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    if (!entry.empty() && entry[0] == '/') dirs.push_back(PathClean(entry));
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+  }
+  if (xdg_data_dirs.empty()) dirs = {"/usr/local/share", "/usr/share"};
+  return dirs;
+}
+
+std::string SetsDirectoryOf(const std::string& data_dir, const std::string& sets_dir) {
+  return sets_dir.empty() ? PathJoin({data_dir, "sets"}) : sets_dir;
+}
+
 Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
   std::string refusal;
   int fd = OpenRegular(path, O_RDONLY, &refusal);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qe6/text/result.h"
 
@@ -32,6 +33,15 @@ std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
 // a fresh account). None when `dir` is then a directory; else an error that
 // names the path and the reason.
 MaybeError MakeDirectories(const std::string& dir, unsigned mode);
+
+// The system's data directories, in order: the absolute entries of
+// `xdg_data_dirs` (a list separated by ":"; relative entries are skipped, as
+// the base directory convention says), or /usr/local/share and /usr/share
+// when it is empty.
+std::vector<std::string> SystemDataDirectories(const std::string& xdg_data_dirs);
+
+// The card sets of the data directory, or `state.SetsDir` when one is set.
+std::string SetsDirectoryOf(const std::string& data_dir, const std::string& sets_dir);
 
 // Reads a whole file of at most `max_bytes` (a longer one, or one that never
 // ends, such as a device, is an error).

@@ -116,6 +116,9 @@ struct ApplicationStateT {
   int64_t Lang = 0;
   int64_t Game = 0;
   std::string DataDir;
+  // Where the card sets are read from: empty for <DataDir>/sets, else the
+  // bundled sets found under the system's data directories, read-only.
+  std::string SetsDir;
   ApplicationSettingsT Settings;
   // settings.json could not be read whole: it is kept as settings.json.bad
   // before a save first replaces it, so that nothing of it is lost.

@@ -50,7 +50,12 @@ size_t Count(const std::string& text, const std::string& what) {
 pid_t Spawn(const char* home, int in_fd, const std::string& io, const Invocation& how) {
   // The first of two settings of a name wins: the test's own come first.
   std::vector<std::string> env = how.env;
-  env.insert(env.end(), {"TZ=UTC", "LC_ALL=C"});
+  // No bundled sets of an installed qe6 stand in for a test's own.
+  // No bundled sets of an installed qe6 stand in for a test's own, and the
+  // colours of the screens are compared through the pipe unless a test says
+  // otherwise.
+  env.insert(env.end(),
+             {"TZ=UTC", "LC_ALL=C", "XDG_DATA_DIRS=/nonexistent", "CLICOLOR_FORCE=1"});
   if (home) env.push_back(std::string("HOME=") + home);
   if (!how.real_sleeps) env.push_back(std::string("LD_PRELOAD=") + QE6_FAST_SLEEP);
   // Sanitizer settings travel with the test run; the shim comes before the
