@@ -235,5 +235,85 @@ TEST(NoColorTest, SameScreensWithoutColours) {
   EXPECT_EQ(game.out.find("\033[3"), std::string::npos);
 }
 
+// Colours only where they can show: a pipe, and a dumb terminal, get none
+// unless CLICOLOR_FORCE asks for them; NO_COLOR wins over it.
+TEST(NoColorTest, ColoursWhereTheyCanShow) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  const struct {
+    std::vector<std::string> env;
+    bool colours;
+  } cases[] = {
+      {{}, true},  // the harness forces them, for the tests that compare them
+      {{"CLICOLOR_FORCE="}, false},
+      {{"CLICOLOR_FORCE=0"}, false},
+      {{"CLICOLOR_FORCE=", "TERM=dumb"}, false},
+      {{"TERM=dumb"}, true},
+      {{"NO_COLOR=1"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? "" : c.env.back());
+    Invocation how;
+    how.env = c.env;
+    RunResult run = RunQe6(home.path().c_str(), "", how);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("\033[") != std::string::npos, c.colours) << run.out;
+  }
+}
+
+// Without colours, a learner still tells right from wrong: the counters
+// above each card and in the report say which is which, and a wrong answer
+// of the report is marked. With colours the screens are as they were.
+TEST(NoColorTest, RightAndWrongInWords) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/kana.json",
+             R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "き", "valid": ["ki"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+  Invocation plain;
+  plain.env = {"NO_COLOR=1"};
+  RunResult game = RunQe6(home.path().c_str(), "0\n1\nzz\nzz\n", plain);
+  EXPECT_EQ(game.status, 0);
+  EXPECT_NE(game.out.find("\nright: 0 / 2\nwrong: 0 / 2\n"), std::string::npos) << game.out;
+  EXPECT_NE(game.out.find("right: 0 / 2\nwrong: 1 / 2\n"), std::string::npos);
+  EXPECT_NE(game.out.find("Session Stats:\nright: 0 / 2\nwrong: 2 / 2\n"), std::string::npos);
+  // Both answers wrong: every answer line of the report carries the mark.
+  const std::regex marked("\t\\S+ - zz - [^\n]* \\(wrong\\)\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(game.out.begin(), game.out.end(), marked),
+                          std::sregex_iterator()),
+            2)
+      << game.out;
+  RunResult coloured = RunQe6(home.path().c_str(), "0\n1\nzz\nzz\n");
+  EXPECT_EQ(coloured.out.find("right: "), std::string::npos);
+  EXPECT_EQ(coloured.out.find("(wrong)"), std::string::npos);
+}
+
+// A data directory without sets plays those of an installed qe6, found
+// under XDG_DATA_DIRS, and says where they came from; its own sets
+// directory, once there, is used alone.
+TEST(BundledSetsTest, PlayedWhereTheyAreInstalled) {
+  TempHome home;
+  ScratchDir share;
+  share.Write("qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  Invocation how;
+  how.env = {"XDG_DATA_DIRS=relative:" + share.path()};
+  RunResult run = RunQe6(home.path().c_str(), "0\n", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Playing the sets that came with qe6, from " + share.path() +
+                         "/qe6/sets (qe6 --install-sets copies them into " + home.data_dir() +
+                         "/sets, for you to edit).\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("enable ~ kana ~"), std::string::npos);
+  EXPECT_FALSE(home.Exists(".local/share/qe6/sets"));
+
+  home.Write(".local/share/qe6/sets/mine.json", R"({"mine": []})");
+  run = RunQe6(home.path().c_str(), "0\n", how);
+  EXPECT_EQ(run.out.find("Playing the sets"), std::string::npos);
+  EXPECT_EQ(run.out.find("enable ~ kana ~"), std::string::npos);
+  EXPECT_NE(run.out.find("enable ~ mine ~"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

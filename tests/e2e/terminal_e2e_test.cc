@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 class Pty {
  public:
   // `fast`: the sleep shim is preloaded, so that the countdowns take no time.
-  explicit Pty(const std::string& home, unsigned short rows = 40, bool fast = false) {
+  explicit Pty(const std::string& home, unsigned short rows = 40, bool fast = false,
+               const std::string& term = "xterm-256color") {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = 100;
@@ -34,11 +35,11 @@ class Pty {
     if (pid_ == 0) {
       std::string home_var = "HOME=" + home;
       char tz[] = "TZ=UTC";
-      char term[] = "TERM=xterm-256color";
+      std::string term_var = "TERM=" + term;
       std::string preload = std::string("LD_PRELOAD=") + QE6_FAST_SLEEP;
       char link_order[] = "ASAN_OPTIONS=verify_asan_link_order=0";
-      char* envp[] = {home_var.data(), tz, term, fast ? preload.data() : nullptr, link_order,
-                      nullptr};
+      char* envp[] = {home_var.data(), tz, term_var.data(), fast ? preload.data() : nullptr,
+                      link_order, nullptr};
       char binary[] = QE6_BINARY;
       char* argv[] = {binary, nullptr};
       execve(binary, argv, envp);
@@ -225,6 +226,23 @@ TEST(TerminalTest, WhatIsTypedDuringThePauseAnswersNothing) {
   const std::string mistakes = home.Read(".local/share/qe6/mistakes.csv");
   EXPECT_EQ(std::count(mistakes.begin(), mistakes.end(), '\n'), 2) << mistakes;
   EXPECT_NE(mistakes.find(",zzz\n"), std::string::npos) << mistakes;
+}
+
+// A terminal that cannot show colours gets none; one that can, gets them.
+TEST(TerminalTest, NoColoursOnADumbTerminal) {
+  TempHome home;
+  home.Write(".local/share/qe6/sets/k.json", R"({"k": [{"character": "か", "valid": ["ka"]}]})");
+  for (const char* term : {"dumb", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    Pty pty(home.path(), 40, /*fast=*/true, term);
+    size_t at = 0;
+    ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty())
+        << pty.screen();
+    EXPECT_EQ(pty.screen().find("\033[38;5") == std::string::npos,
+              std::string(term) == "dumb");
+    pty.Type("\x04");
+    EXPECT_EQ(pty.Wait(), 0);
+  }
 }
 
 // The drawings shown on a terminal of the classic 24 rows, and of 50.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "qe6/store/path.h"
 #include "tests/scratch_dir.h"
 
 namespace qe6game {
@@ -81,6 +82,37 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   EXPECT_TRUE(practice[5]->Marked && practice[4]->Marked);
   EXPECT_FALSE(practice[6]->Marked);
   EXPECT_EQ(*state_.Settings.EnabledSets, (std::vector<std::string>{"gone", "beta", "alpha"}));
+}
+
+// Where a start finds its sets: the learner's own directory alone once it
+// exists; else the first system data directory whose qe6/sets holds a set
+// file; relative entries of XDG_DATA_DIRS skipped, and the default when it
+// is empty.
+TEST_F(SetMenusTest, BundledSetsFoundUnderTheSystemDataDirectories) {
+  EXPECT_EQ(qe6::SystemDataDirectories(""),
+            (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+  EXPECT_EQ(qe6::SystemDataDirectories("/a:relative::/b/"),
+            (std::vector<std::string>{"/a", "/b"}));
+  ScratchDir system;
+  const std::string a = system.path() + "/a", b = system.path() + "/b", c = system.path() + "/c";
+  system.Write("b/qe6/sets/notes.txt", "no set here");
+  system.Write("c/qe6/sets/kana.json", "{}");
+  const struct {
+    const char* name;
+    std::vector<std::string> dirs;
+    bool own;  // the data directory has its sets directory
+    std::string found;
+  } cases[] = {
+      {"the first that holds a set file", {a, b, c}, false, c + "/qe6/sets"},
+      {"none holds one", {a, b}, false, ""},
+      {"the learner's own comes first", {c}, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ + "/sets");
+    if (c.own) fs::create_directories(dir_ + "/sets");
+    EXPECT_EQ(fallback_sets_dir(dir_, c.dirs), c.found);
+  }
 }
 
 TEST_F(SetMenusTest, DiscoveryFailureEndsTheProgram) {
