@@ -87,7 +87,8 @@ qe6::Result<bool> CopyBundledFile(const fs::path& from, const fs::path& to) {
                                ec.message()}};
   }
   auto [content, read_err] = qe6::ReadWholeFile(from.string());
-  qe6::MaybeError write_err = read_err ? read_err : qe6::CreateFileWithContent(to.string(), content);
+  qe6::MaybeError write_err =
+      read_err ? read_err : qe6::CreateFileWithContent(to.string(), content);
   if (write_err)
     return {.error = qe6::Error{"cannot copy " + from.string() + ": " + write_err->message}};
   return {.value = true};

@@ -103,13 +103,15 @@ OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& histor
     return StatisticsWeaker(records[a], records[b]);
   });
   answered.resize(std::min(answered.size(), kWeakest));
-  for (size_t i : answered) data.weakest.push_back({deck[i].get(), TotalsOf(records[i]), recall[i]});
+  for (size_t i : answered)
+    data.weakest.push_back({deck[i].get(), TotalsOf(records[i]), recall[i]});
 
   data.mixed_up = MixedUp(deck, history.confusions);
 
   auto month = history.months.begin();
   std::advance(month, history.months.size() > kMonths ? history.months.size() - kMonths : 0);
-  for (; month != history.months.end(); ++month) data.months.push_back({month->first, month->second});
+  for (; month != history.months.end(); ++month)
+    data.months.push_back({month->first, month->second});
   return data;
 }
 

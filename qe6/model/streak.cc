@@ -70,9 +70,8 @@ void DayStreakCounter::AddStart(std::string_view start) {
   // the last one read adds nothing, whether it reads or not, unless it
   // counts among today's games. Reading it would be most of the cost of
   // the streak.
-  const bool same_date =
-      start.size() >= sizeof last_date_ && start.compare(0, sizeof last_date_,
-                                                        std::string_view(last_date_, sizeof last_date_)) == 0;
+  const std::string_view last_date(last_date_, sizeof last_date_);
+  const bool same_date = start.substr(0, last_date.size()) == last_date;
   if (same_date && last_day_ < today_) return;
   const std::optional<int64_t> day = LocalDayOfText(start);
   if (!day) return;

@@ -40,7 +40,8 @@ void StatisticsDisplayTimeTrialTotals(const CardMap<TimeTrialTotalT>& totals,
 
 std::string ResultCounters(int64_t right, int64_t wrong, int64_t total, bool colours) {
   const std::string of = " / " + std::to_string(total) + "\n";
-  if (!colours) return "right: " + std::to_string(right) + of + "wrong: " + std::to_string(wrong) + of;
+  if (!colours)
+    return "right: " + std::to_string(right) + of + "wrong: " + std::to_string(wrong) + of;
   const std::string& clear = COLOURS.at("CLEAR");
   return RESULT_FORMAT.at(true) + std::to_string(right) + clear + of + RESULT_FORMAT.at(false) +
          std::to_string(wrong) + clear + of;
