@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "game/play.h"
+#include "qe6/screens/report.h"
 #include "qe6/text/qe6colours_unix.h"
 
 namespace qe6game {
@@ -37,7 +38,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
   int64_t flash = kFlashStartMs;
   for (const qe6::CardRef& card : deck) {
     const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
-    const std::string counters = counter_lines(game.score, wrong, size, world.colours);
+    const std::string counters = qe6::ResultCounters(game.score, wrong, size, world.colours);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     clear_screen(out);
     out << counters << card_text(state, *card, world.TerminalRows());

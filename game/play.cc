@@ -45,7 +45,7 @@ void start_screen(int64_t size, const World& world) {
   clear_screen(out);
   out << "\n" << (world.colours ? "0 / " + std::to_string(size) + "\n0 / " +
                                         std::to_string(size) + "\n"
-                                  : counter_lines(0, 0, size, false));
+                                  : qe6::ResultCounters(0, 0, size, false));
   count_down(" Starting in ", world);
   clear_screen(out);
   out << "\n";
@@ -62,9 +62,6 @@ int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& 
   return size;
 }
 
-std::string counter_lines(int64_t right, int64_t wrong, int64_t size, bool colours) {
-  return qe6::ResultCounters(right, wrong, size, colours);
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// What both games share: the shuffle, the countdowns, the counter lines, a
-// card as it is shown, the answer prompt and the screens after an answer.
+// What both games share: the shuffle, the countdowns, a card as it is
+// shown, the answer prompt and the screens after an answer.
 
 #ifndef GAME_PLAY_H_
 #define GAME_PLAY_H_
@@ -25,9 +25,6 @@ void clear_screen(std::ostream& out);
 int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
                    bool shuffle);
 
-// The two counter lines: right answers in the right colour, wrong ones in
-// the wrong colour, each over the deck's size; without colours, labelled.
-std::string counter_lines(int64_t right, int64_t wrong, int64_t size, bool colours = true);
 
 // Rows a drawing of size N needs on the screen besides its N lines: the
 // line above, the counters, the blank lines around it and the prompt.

@@ -205,7 +205,7 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
   }
   if (!state.Settings.WeightWorst) return deck;
   std::ostringstream messages;  // the passes' own lines would say too much
-  auto [history, history_err] = qe6::LoadHistory(state.DataDir, deck, {}, messages);
+  auto [history, history_err] = qe6::LoadHistory(state.DataDir, deck, {.only_with_memory = true}, messages);
   if (history.sessions_unread) {
     *world.err << "Couldn't read your sessions for weight-worst ("
                << qe6::Printable(history.sessions_unread->message)

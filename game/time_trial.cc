@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "game/play.h"
+#include "qe6/screens/report.h"
 #include "qe6/text/qe6colours_unix.h"
 
 namespace qe6game {
@@ -22,7 +23,7 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
 
   for (const qe6::CardRef& card : set) {
     const qe6::DateTime start = world.clock->Now();
-    answer.prompt.Title = counter_lines(trial.Success, trial.Failure, size, world.colours);
+    answer.prompt.Title = qe6::ResultCounters(trial.Success, trial.Failure, size, world.colours);
     answer.prompt.Text = card_text(state, *card, world.TerminalRows());
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &set.back(), world);

@@ -19,6 +19,12 @@
 
 namespace qe6 {
 
+std::optional<Duration> AnswerTotals::AverageRight() const {
+  if (right == 0) return std::nullopt;
+  const uint64_t average = right_sum / static_cast<uint64_t>(right);
+  return static_cast<Duration>((average + kMillisecond / 2) / kMillisecond * kMillisecond);
+}
+
 namespace {
 
 using fold::AddRecord;

@@ -19,12 +19,23 @@
 
 namespace qe6 {
 
-// What one session answered of a deck's cards.
-struct SessionTallyT {
+// Answers and their right times, summed: what one session answered of a
+// deck's cards (SessionTallyT), or a set's or a month's answers.
+struct AnswerTotals {
   int64_t answers = 0;
   int64_t right = 0;
   uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
+
+  void Add(int64_t more_answers, int64_t more_right, uint64_t more_sum) {
+    answers += more_answers;
+    right += more_right;
+    right_sum += more_sum;
+  }
+  // The average right time, to the millisecond (finer is noise here); none
+  // without a right answer.
+  std::optional<Duration> AverageRight() const;
 };
+using SessionTallyT = AnswerTotals;
 
 // Takes the tally of every session as the answers file is folded, in no
 // particular order, one call at a time (though not always on one thread).

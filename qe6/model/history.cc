@@ -12,12 +12,6 @@
 
 namespace qe6 {
 
-std::optional<Duration> AnswerTotals::AverageRight() const {
-  if (right == 0) return std::nullopt;
-  const uint64_t average = right_sum / static_cast<uint64_t>(right);
-  return static_cast<Duration>((average + kMillisecond / 2) / kMillisecond * kMillisecond);
-}
-
 int64_t MonthOfDay(int64_t day) {
   DateTime t;
   t.Unix = day * 86400;
@@ -74,6 +68,7 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   SessionStarts starts;
   if (MaybeError unread = starts.Load(PathJoin({data_dir, kSessionsFile}), session_messages))
     model.sessions_unread = *unread;
+  if (model.sessions_unread && wants.only_with_memory) return history;
   SessionMonths months(starts, &model.months);
   auto folded =
       StatisticsFoldAnswers(PathJoin({data_dir, kTimeTrialResultsFile}), deck, err,

@@ -15,27 +15,12 @@
 #include <vector>
 
 #include "qe6/model/confusions.h"
+#include "qe6/model/fold.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/duration.h"
 #include "qe6/text/result.h"
 
 namespace qe6 {
-
-// Answers and their right times, summed.
-struct AnswerTotals {
-  int64_t answers = 0;
-  int64_t right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-
-  void Add(int64_t more_answers, int64_t more_right, uint64_t more_sum) {
-    answers += more_answers;
-    right += more_right;
-    right_sum += more_sum;
-  }
-  // The average right time, to the millisecond (finer is noise here); none
-  // without a right answer.
-  std::optional<Duration> AverageRight() const;
-};
 
 // The games and answers of one calendar month.
 struct MonthTally {
@@ -61,6 +46,9 @@ struct HistoryModel {
 struct HistoryWants {
   bool months = false;
   bool confusions = false;
+  // The records are of no use without the memory model (weight-worst): a
+  // sessions file that cannot be read ends the reading there.
+  bool only_with_memory = false;
 };
 
 // The history of the cards of `deck` in the data directory `data_dir`. A

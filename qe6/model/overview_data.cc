@@ -25,33 +25,33 @@ AnswerTotals TotalsOf(const CardRecordT& r) {
 // The ten pairs of a card of `deck` and a text typed for it that come up
 // most: more times first, then the one typed more recently, then in set and
 // card order. Each with the characters whose game takes the typed text.
-std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck, std::vector<Confusion> pairs) {
+std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
+                                              const std::vector<Confusion>& pairs) {
   std::map<std::pair<std::string_view, int64_t>, size_t> place;
   for (size_t i = 0; i < deck.size(); ++i)
     place.emplace(std::pair<std::string_view, int64_t>(deck[i]->Set, deck[i]->Id), i);
   struct Listed {
     size_t card;
-    Confusion pair;
+    const Confusion* pair;
   };
   std::vector<Listed> listed;
-  for (Confusion& pair : pairs) {
+  for (const Confusion& pair : pairs) {
     auto it = place.find({pair.set, pair.id});
-    if (it != place.end()) listed.push_back({it->second, std::move(pair)});
+    if (it != place.end()) listed.push_back({it->second, &pair});
   }
   const size_t shown = std::min(listed.size(), kMixedUp);
   std::partial_sort(listed.begin(), listed.begin() + shown, listed.end(),
                     [](const Listed& a, const Listed& b) {
-                      return std::tie(b.pair.times, b.pair.last_row, a.card, a.pair.typed) <
-                             std::tie(a.pair.times, a.pair.last_row, b.card, b.pair.typed);
+                      return std::tie(b.pair->times, b.pair->last_row, a.card, a.pair->typed) <
+                             std::tie(a.pair->times, a.pair->last_row, b.card, b.pair->typed);
                     });
   std::vector<OverviewData::MixedUpRow> rows;
   if (shown == 0) return rows;
   const RomajiIndex index(deck);
   for (size_t i = 0; i < shown; ++i) {
     const FlashCardT& card = *deck[listed[i].card];
-    Confusion& pair = listed[i].pair;
-    rows.push_back({&card, std::move(pair.typed), pair.times, ""});
-    rows.back().which_is = index.CharactersText(rows.back().typed, &card);
+    const Confusion& pair = *listed[i].pair;
+    rows.push_back({&card, pair.typed, pair.times, index.CharactersText(pair.typed, &card)});
   }
   return rows;
 }
@@ -92,11 +92,10 @@ OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& histor
   }
   data.first_due = static_cast<int64_t>(std::floor(first));
   data.sessions_unread = history.sessions_unread;
-  data.modelled = !data.sessions_unread && data.known > 0;
 
   std::vector<size_t> answered;
   for (size_t i = 0; i < deck.size(); ++i) {
-    if (data.modelled ? recall[i] >= 0 : records[i].answers > 0) answered.push_back(i);
+    if (data.modelled() ? recall[i] >= 0 : records[i].answers > 0) answered.push_back(i);
   }
   std::stable_sort(answered.begin(), answered.end(), [&](size_t a, size_t b) {
     if (recall[a] != recall[b]) return recall[a] < recall[b];

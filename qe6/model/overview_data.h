@@ -34,13 +34,13 @@ struct OverviewData {
   // Whether the memory model knows any card; when not, why not: the
   // sessions file could not be read (`sessions_unread`), or none of the
   // answers' sessions is in it.
-  bool modelled = false;
   std::optional<Error> sessions_unread;
   // With the model: how many of the cards it knows are due now, of how
   // many, and when the first falls due (seconds since 1970) when none is.
   int64_t due = 0;
   int64_t known = 0;
   int64_t first_due = 0;
+  bool modelled() const { return !sessions_unread && known > 0; }
 
   struct CardRow {
     const FlashCardT* card = nullptr;

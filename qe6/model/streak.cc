@@ -32,7 +32,7 @@ void DayStreakCounter::Add(int64_t day) {
   }
 }
 
-DayStreak DayStreakCounter::Result() const {
+DayStreak DayStreakCounter::Result() {
   DayStreak streak;
   if (days_.empty()) return streak;
   Tidy(&days_);

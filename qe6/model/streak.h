@@ -35,7 +35,7 @@ class DayStreakCounter {
   // Adds the day of a session's start, its date-time text; a text that
   // cannot be read adds nothing.
   void AddStart(std::string_view start);
-  DayStreak Result() const;
+  DayStreak Result();
 
  private:
   const int64_t today_;
@@ -43,8 +43,8 @@ class DayStreakCounter {
   char last_date_[10] = {};
   int64_t last_day_ = 0;
   // The days seen; sorted and held once each from time to time.
-  mutable std::vector<int64_t> days_;
-  mutable size_t tidy_at_ = 1024;
+  std::vector<int64_t> days_;
+  size_t tidy_at_ = 1024;
   int64_t games_today_ = 0;
 };
 

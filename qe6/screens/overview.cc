@@ -65,7 +65,7 @@ std::string DueLine(const OverviewData& data) {
     return std::string("Couldn't read ") + kSessionsFile + " (" +
            Printable(data.sessions_unread->message) + "): no recall or months to show.\n";
   }
-  if (!data.modelled) {
+  if (!data.modelled()) {
     return std::string("None of your answers' sessions is in ") + kSessionsFile +
            ": no recall or months to show.\n";
   }
@@ -96,7 +96,7 @@ TextTable SetsTable(const OverviewData& data) {
 TextTable WeakestTable(const OverviewData& data) {
   std::vector<std::string> columns = {"character", "set", Right("right"), Wrong("wrong"),
                                       "accuracy", "avg. right time"};
-  if (data.modelled) columns.push_back("recall");
+  if (data.modelled()) columns.push_back("recall");
   TextTable table(columns);
   for (const OverviewData::CardRow& r : data.weakest) {
     const AnswerTotals& t = r.totals;
@@ -104,7 +104,7 @@ TextTable WeakestTable(const OverviewData& data) {
                                     Right(std::to_string(t.right)),
                                     Wrong(std::to_string(t.answers - t.right)), Accuracy(t),
                                     AverageText(t)};
-    if (data.modelled) row.push_back(RecallText(r.recall));
+    if (data.modelled()) row.push_back(RecallText(r.recall));
     table.AddRow(row);
   }
   return table;

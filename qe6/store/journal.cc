@@ -27,8 +27,8 @@ bool IsStatisticsName(std::string_view name) {
          name != "..";
 }
 
-// The file sizes a complete journal records; none for a journal cut short
-// (written before any append began, so there is nothing to undo).
+// The file sizes a complete journal records; none for anything else, a
+// journal cut short among it.
 std::optional<std::vector<std::pair<std::string, off_t>>> ParseJournal(std::string_view text) {
   if (text.substr(0, sizeof kJournalHead - 1) != kJournalHead) return std::nullopt;
   text.remove_prefix(sizeof kJournalHead - 1);

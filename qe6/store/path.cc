@@ -181,6 +181,8 @@ std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
 
 MaybeError MakeDirectories(const std::string& dir, unsigned mode) {
   const std::string clean = PathClean(dir);
+  struct stat st;
+  if (stat(clean.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;  // as usual
   for (size_t slash = clean.find('/', 1);; slash = clean.find('/', slash + 1)) {
     const bool last = slash == std::string::npos;
     const std::string path = last ? clean : clean.substr(0, slash);
@@ -188,7 +190,6 @@ MaybeError MakeDirectories(const std::string& dir, unsigned mode) {
       return ErrnoError("make the directory", path);
     if (last) break;
   }
-  struct stat st;
   if (stat(clean.c_str(), &st) != 0) return ErrnoError("make the directory", clean);
   if (!S_ISDIR(st.st_mode)) return Error{"make the directory " + clean + ": it is no directory"};
   return std::nullopt;

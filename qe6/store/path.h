@@ -40,7 +40,8 @@ MaybeError MakeDirectories(const std::string& dir, unsigned mode);
 // when it is empty.
 std::vector<std::string> SystemDataDirectories(const std::string& xdg_data_dirs);
 
-// The card sets of the data directory, or `state.SetsDir` when one is set.
+// Where the card sets are read from: `sets_dir` when one was found
+// elsewhere, else the data directory's own.
 std::string SetsDirectoryOf(const std::string& data_dir, const std::string& sets_dir);
 
 // Reads a whole file of at most `max_bytes` (a longer one, or one that never
