@@ -15,6 +15,7 @@
 
 #include "game/command_line.h"
 #include "game/qe6game.h"
+#include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
 #include "qe6/text/qe6colours_unix.h"
 
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
   world.home = home;
   world.xdg_data_home = xdg_data_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
+  // Installed beside the sets.
+  world.look_alikes =
+      (std::filesystem::path(BundledSetsDir()).parent_path() / qe6::kLookAlikesFile).string();
   world.terminal_rows = [] {
     winsize size{};
     if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

@@ -23,9 +23,11 @@ MenuTree::MenuTree()
       ACTN_CONFIGURE_FAMILIES(
           Leaf(ACTN_ID_CONFIGURE_FAMILIES, "configure families ->")),
       ACTN_GAME_TIME_TRIAL(Leaf(ACTN_ID_GAME_TIME_TRIAL, "play time trial ->")),
-      // The line feed leaves an empty line under this entry in the menu.
-      ACTN_GAME_AFTER_IMAGE(
-          Leaf(ACTN_ID_GAME_AFTER_IMAGE, "play after image ->\n")),
+      ACTN_GAME_AFTER_IMAGE(Leaf(ACTN_ID_GAME_AFTER_IMAGE, "play after image ->")),
+      ACTN_GAME_REVIEW_DUE(Leaf(ACTN_ID_GAME_REVIEW_DUE, "review what is due ->")),
+      // The line feed leaves an empty line under the last game in the menu.
+      ACTN_GAME_LOOK_ALIKES(Leaf(ACTN_ID_GAME_LOOK_ALIKES, "drill the look-alikes ->\n")),
+      ACTN_KANA_CHART(Leaf(ACTN_ID_KANA_CHART, "your kana chart")),
       OPTN_USE_ADVANCED(Leaf(OPTN_ID_USE_ADVANCED, "use advanced cards")),
       OPTN_ASCII_ART(Leaf(OPTN_ID_ASCII_ART, "ascii art")),
       OPTN_INFINI_PRACTICE(Leaf(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
@@ -36,7 +38,8 @@ MenuTree::MenuTree()
           Leaf(OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL, "for all sets ->")) {
   MENU_PRACTICE = Menu(MENU_ID_PRACTICE, "play a game!",
                        {&ACTN_CONFIGURE_FAMILIES, &ACTN_GAME_TIME_TRIAL,
-                        &ACTN_GAME_AFTER_IMAGE, &OPTN_USE_ADVANCED});
+                        &ACTN_GAME_AFTER_IMAGE, &ACTN_GAME_REVIEW_DUE,
+                        &ACTN_GAME_LOOK_ALIKES, &OPTN_USE_ADVANCED});
   MENU_SETTINGS = Menu(MENU_ID_SETTINGS, "settings",
                        {&OPTN_ASCII_ART, &OPTN_INFINI_PRACTICE,
                         &OPTN_WEIGHT_WORST, &ACTN_BACK_TO_MAIN});
@@ -47,7 +50,7 @@ MenuTree::MenuTree()
            {&OPTION_STATS_AFTER_IMAGE_VIEW_ALL});
   MENU_MAIN = Menu(MENU_ID_MAIN, "main",
                    {&MENU_PRACTICE, &MENU_SETTINGS, &MENU_STATS_TIME_TRIAL,
-                    &MENU_STATS_AFTER_IMAGE});
+                    &MENU_STATS_AFTER_IMAGE, &ACTN_KANA_CHART});
 }
 
 }  // namespace qe6game

@@ -30,7 +30,10 @@ inline constexpr int64_t MENU_ID_STATS_TIME_TRIAL = 11;
 inline constexpr int64_t MENU_ID_STATS_AFTER_IMAGE = 12;
 inline constexpr int64_t OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL = 13;
 inline constexpr int64_t OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL = 14;
-inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 15;
+inline constexpr int64_t ACTN_ID_KANA_CHART = 15;
+inline constexpr int64_t ACTN_ID_GAME_REVIEW_DUE = 16;
+inline constexpr int64_t ACTN_ID_GAME_LOOK_ALIKES = 17;
+inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 18;
 
 // The menu tree, the set entries made at start-up and the tables that lead
 // from an entry's id back to its set. One per run.
@@ -48,6 +51,9 @@ struct MenuTree {
   orrel::OptionMenu ACTN_CONFIGURE_FAMILIES;
   orrel::OptionMenu ACTN_GAME_TIME_TRIAL;
   orrel::OptionMenu ACTN_GAME_AFTER_IMAGE;
+  orrel::OptionMenu ACTN_GAME_REVIEW_DUE;
+  orrel::OptionMenu ACTN_GAME_LOOK_ALIKES;
+  orrel::OptionMenu ACTN_KANA_CHART;
   orrel::OptionMenu OPTN_USE_ADVANCED;
   orrel::OptionMenu OPTN_ASCII_ART;
   orrel::OptionMenu OPTN_INFINI_PRACTICE;

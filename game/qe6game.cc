@@ -185,14 +185,19 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL:
       ViewAfterImage();
       break;
+    case ACTN_ID_KANA_CHART:
+      return ViewKanaChart();
+    case ACTN_ID_GAME_REVIEW_DUE:
+      return PlayDue();
+    case ACTN_ID_GAME_LOOK_ALIKES:
+      return PlayLookAlikes();
     default:
       break;  // entries that lead nowhere yet, and -1
   }
   return std::nullopt;
 }
 
-std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
-  *drawn = false;
+std::optional<qe6::Deck> Program::SwitchedOnDeck() {
   auto [deck, err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
   if (err) {
     say_set_file_error(*err, *world.err);
@@ -203,9 +208,16 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
     *world.err << "You have not selected any sets!\n";
     return std::nullopt;
   }
-  if (!state.Settings.WeightWorst) return deck;
+  return deck;
+}
+
+std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
+  *drawn = false;
+  std::optional<qe6::Deck> deck = SwitchedOnDeck();
+  if (!deck || !state.Settings.WeightWorst) return deck;
   std::ostringstream messages;  // the passes' own lines would say too much
-  auto [history, history_err] = qe6::LoadHistory(state.DataDir, deck, {.only_with_memory = true}, messages);
+  auto [history, history_err] =
+      qe6::LoadHistory(state.DataDir, *deck, {.only_with_memory = true}, messages);
   if (history.sessions_unread) {
     *world.err << "Couldn't read your sessions for weight-worst ("
                << qe6::Printable(history.sessions_unread->message)
@@ -218,18 +230,18 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
     return deck;
   }
   *drawn = true;
-  return weighted_draw(deck, weight_worst_weights(history.records, world.clock->Now()),
-                       weight_worst_size(deck.size()), *world.random);
+  return weighted_draw(*deck, weight_worst_weights(history.records, world.clock->Now()),
+                       weight_worst_size(deck->size()), *world.random);
 }
 
-Program::Round Program::PlayRound(int64_t game, const qe6::Deck* retry) {
+Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
   if (qe6::MaybeError blocker = qe6::StatisticsGameBlocker(state)) {
     *world.err << "qe6: this game could not be saved, so it does not start: "
                << qe6::Printable(blocker->message) << "\n";
     return {.saved = false, .status = std::nullopt, .missed = {}};
   }
   bool drawn = false;
-  std::optional<qe6::Deck> deck = retry ? std::optional(*retry) : GameDeck(&drawn);
+  std::optional<qe6::Deck> deck = given ? std::optional(*given) : GameDeck(&drawn);
   if (!deck) return {.saved = false, .status = std::nullopt, .missed = {}};
   const qe6::RomajiIndex index = EveryCardByRomaji();
   qe6::SessionT& session = state.Session;

@@ -79,9 +79,11 @@ class Program {
   void ShowSettings(bool start = false);
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
-  // The deck of one game: the enabled sets' cards without the families
-  // that are off, and with weight-worst the weighted draw of them (then
-  // `*drawn`). None, having said why, when there is no card to play.
+  // The cards the games play: the enabled sets' cards without the families
+  // that are off. None, having said why, when there is no card to play.
+  std::optional<qe6::Deck> SwitchedOnDeck();
+  // The deck of one game: the switched-on cards, with weight-worst the
+  // weighted draw of them (then `*drawn`).
   std::optional<qe6::Deck> GameDeck(bool* drawn);
   // One game (APP_GAME_TIME_TRIAL or APP_GAME_AFTER_IMAGE): deck, session,
   // play, report and save.
@@ -90,8 +92,9 @@ class Program {
     Exit status;
     qe6::Deck missed;  // the cards answered wrong, in the order asked
   };
-  // `retry`: the cards to play instead of a new deck (shuffled).
-  Round PlayRound(int64_t game, const qe6::Deck* retry = nullptr);
+  // `given`: the cards to play instead of a new deck (shuffled): the misses
+  // again, what is due, the look-alikes.
+  Round PlayRound(int64_t game, const qe6::Deck* given = nullptr);
   // "play time trial" or "play after image": one round, or with
   // infini-practice round after round (or the misses of the last one again)
   // until the player goes back to the main menu.
@@ -113,6 +116,13 @@ class Program {
   void ViewAfterImage();
   // "for all sets ->" of the time trial: the overview of every set.
   Exit ViewOverview();
+  // The chart of every discovered set's kana and their recall.
+  Exit ViewKanaChart();
+  // A time trial of the switched-on cards that are due, the least known
+  // first when there are many; or when the next falls due.
+  Exit PlayDue();
+  // A time trial of the cards mixed up most and their look-alikes.
+  Exit PlayLookAlikes();
 };
 
 }  // namespace qe6game

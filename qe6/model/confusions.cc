@@ -1,6 +1,8 @@
 #include "qe6/model/confusions.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
@@ -153,6 +155,26 @@ Result<std::vector<Confusion>> StatisticsConfusions(const std::string& data_dir,
     return {.error = Error{"cannot read a row of " + std::string(kMistakesFile)}};
   }
   return {.value = counter.Pairs()};
+}
+
+std::vector<MixUp> TopMixUps(const Deck& deck, const std::vector<Confusion>& pairs,
+                             size_t most) {
+  std::map<std::pair<std::string_view, int64_t>, size_t> place;
+  for (size_t i = 0; i < deck.size(); ++i)
+    place.emplace(std::pair<std::string_view, int64_t>(deck[i]->Set, deck[i]->Id), i);
+  std::vector<MixUp> listed;
+  for (const Confusion& pair : pairs) {
+    auto it = place.find({pair.set, pair.id});
+    if (it != place.end()) listed.push_back({it->second, &pair});
+  }
+  const size_t shown = std::min(listed.size(), most);
+  std::partial_sort(listed.begin(), listed.begin() + shown, listed.end(),
+                    [](const MixUp& a, const MixUp& b) {
+                      return std::tie(b.pair->times, b.pair->last_row, a.card, a.pair->typed) <
+                             std::tie(a.pair->times, a.pair->last_row, b.card, b.pair->typed);
+                    });
+  listed.resize(shown);
+  return listed;
 }
 
 }  // namespace qe6

@@ -61,6 +61,19 @@ struct Confusion {
   uint64_t last_row = 0;
 };
 
+// One of the pairs that come up most: the card's place in the deck, and
+// the pair.
+struct MixUp {
+  size_t card = 0;
+  const Confusion* pair = nullptr;
+};
+
+// The `most` pairs of `pairs` whose card is in `deck` (by set and id) that
+// come up most: more times first, then the one typed more recently, then in
+// deck order and by the text typed.
+std::vector<MixUp> TopMixUps(const Deck& deck, const std::vector<Confusion>& pairs,
+                             size_t most);
+
 // Counts the pairs of a card and a typed text in bounded memory: exact while
 // there are at most `capacity` distinct pairs, as in every real history.
 // Past that it is the Misra-Gries summary: a pair's count is low by at most

@@ -96,4 +96,6 @@ double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead)
   return MemoryRecall(std::max(since / 86400, 0.0) + ahead, r.memory.stability);
 }
 
+int RecallPercent(double recall) { return static_cast<int>(std::floor(recall * 100)); }
+
 }  // namespace qe6

@@ -40,6 +40,9 @@ double MemoryRecall(double days, double stability);
 // as a real number, never below 0.
 double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead = 0);
 
+// A recall in whole percent, rounded down: a due card never shows 90.
+int RecallPercent(double recall);
+
 }  // namespace qe6
 
 #endif  // QE6_MODEL_MEMORY_H_

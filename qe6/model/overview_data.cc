@@ -1,10 +1,7 @@
 #include "qe6/model/overview_data.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <string_view>
-#include <tuple>
 
 #include "qe6/model/memory.h"
 #include "qe6/model/weakness.h"
@@ -22,36 +19,17 @@ AnswerTotals TotalsOf(const CardRecordT& r) {
   return t;
 }
 
-// The ten pairs of a card of `deck` and a text typed for it that come up
-// most: more times first, then the one typed more recently, then in set and
-// card order. Each with the characters whose game takes the typed text.
+// The ten pairs that come up most, each with the characters whose game
+// takes the typed text.
 std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
                                               const std::vector<Confusion>& pairs) {
-  std::map<std::pair<std::string_view, int64_t>, size_t> place;
-  for (size_t i = 0; i < deck.size(); ++i)
-    place.emplace(std::pair<std::string_view, int64_t>(deck[i]->Set, deck[i]->Id), i);
-  struct Listed {
-    size_t card;
-    const Confusion* pair;
-  };
-  std::vector<Listed> listed;
-  for (const Confusion& pair : pairs) {
-    auto it = place.find({pair.set, pair.id});
-    if (it != place.end()) listed.push_back({it->second, &pair});
-  }
-  const size_t shown = std::min(listed.size(), kMixedUp);
-  std::partial_sort(listed.begin(), listed.begin() + shown, listed.end(),
-                    [](const Listed& a, const Listed& b) {
-                      return std::tie(b.pair->times, b.pair->last_row, a.card, a.pair->typed) <
-                             std::tie(a.pair->times, a.pair->last_row, b.card, b.pair->typed);
-                    });
   std::vector<OverviewData::MixedUpRow> rows;
-  if (shown == 0) return rows;
+  const std::vector<MixUp> top = TopMixUps(deck, pairs, kMixedUp);
+  if (top.empty()) return rows;
   const RomajiIndex index(deck);
-  for (size_t i = 0; i < shown; ++i) {
-    const FlashCardT& card = *deck[listed[i].card];
-    const Confusion& pair = *listed[i].pair;
-    rows.push_back({&card, pair.typed, pair.times, index.CharactersText(pair.typed, &card)});
+  for (const MixUp& m : top) {
+    const FlashCardT& card = *deck[m.card];
+    rows.push_back({&card, m.pair->typed, m.pair->times, index.CharactersText(m.pair->typed, &card)});
   }
   return rows;
 }
@@ -80,17 +58,13 @@ OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& histor
   // The recall now of each card the memory model has a review of; -1 for
   // the others, which it does not list.
   std::vector<double> recall(deck.size(), -1);
-  double first = 0;  // seconds since 1970
   for (size_t i = 0; i < deck.size(); ++i) {
-    if (!records[i].memory.reviewed()) continue;
-    recall[i] = StatisticsRecall(records[i], now);
-    // It falls due S days after its last review, where its recall is 90%.
-    const double falls_due =
-        static_cast<double>(records[i].last_review.unix) + records[i].memory.stability * 86400;
-    if (data.known++ == 0 || falls_due < first) first = falls_due;
-    if (recall[i] < kDueRecall) ++data.due;
+    if (records[i].memory.reviewed()) recall[i] = StatisticsRecall(records[i], now);
   }
-  data.first_due = static_cast<int64_t>(std::floor(first));
+  const DueCards due = DueCardsOf(deck, records, now);
+  data.due = static_cast<int64_t>(due.due.size());
+  data.known = due.known;
+  data.first_due = due.first_due;
   data.sessions_unread = history.sessions_unread;
 
   std::vector<size_t> answered;

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "qe6/model/due.h"
 #include "qe6/model/history.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/datetime.h"
 
 namespace qe6 {
-
-// A card is due for review once its recall falls below this.
-inline constexpr double kDueRecall = 0.9;
 
 struct OverviewData {
   // No answer at all: the overview only asks for a game.

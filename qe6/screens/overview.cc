@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "qe6/model/memory.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/datetime.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -72,14 +73,11 @@ std::string DueLine(const OverviewData& data) {
   const std::string of = " of the " + std::to_string(data.known) +
                          (data.known == 1 ? " card" : " cards") + " you have answered";
   if (data.due > 0) return "Due now: " + std::to_string(data.due) + of + ".\n";
-  return "Due now: none" + of + "; the first falls due on " +
-         DateText(LocalDateTime(data.first_due, 0)) + ".\n";
+  return "Due now: none" + of + "; the first falls due " +
+         DueTimeText(LocalDateTime(data.first_due, 0)) + ".\n";
 }
 
-// The recall in whole percent, rounded down: a due card never shows 90%.
-std::string RecallText(double recall) {
-  return std::to_string(static_cast<int>(std::floor(recall * 100))) + "%";
-}
+std::string RecallText(double recall) { return std::to_string(RecallPercent(recall)) + "%"; }
 
 TextTable SetsTable(const OverviewData& data) {
   TextTable table({"set", "cards", Right("right"), Wrong("wrong"), "accuracy", "avg. right time"});

@@ -125,6 +125,12 @@ std::string ShortDateTimeText(const DateTime& t) {
   return DateTimeMinutes(t, &seconds);
 }
 
+std::string DueTimeText(const DateTime& t) {
+  const std::string minutes = ShortDateTimeText(t);
+  const size_t space = minutes.rfind(' ');
+  return "on " + minutes.substr(0, space) + " at " + minutes.substr(space + 1);
+}
+
 std::string DateTimeText(const DateTime& t) {
   int64_t seconds;
   std::string s = DateTimeMinutes(t, &seconds);

@@ -49,6 +49,8 @@ std::string DateTimeText(const DateTime& t);
 std::string ShortDateTimeText(const DateTime& t);
 // The date of `t` in its own zone, for people: 2026-03-01.
 std::string DateText(const DateTime& t);
+// When something falls due, for people: "on 2026-03-01 at 18:07".
+std::string DueTimeText(const DateTime& t);
 // Reads the date-time text (fraction optional, of any length; digits beyond
 // the ninth are dropped); the abbreviation becomes the zone's name.
 Result<DateTime> ParseDateTime(std::string_view text);

@@ -1,0 +1,127 @@
+// The entries that steer a learner's practice by the model of the history:
+// the kana chart, the review of what is due and the drill of look-alikes.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "game/deck.h"
+#include "game/qe6game.h"
+#include "qe6/model/due.h"
+#include "qe6/model/history.h"
+#include "qe6/model/kana_chart.h"
+#include "qe6/model/look_alike_deck.h"
+#include "qe6/screens/kana_chart.h"
+#include "qe6/store/look_alikes.h"
+#include "qe6/store/path.h"
+#include "qe6/text/utf8.h"
+
+namespace qe6game {
+namespace {
+
+// The most cards one review of what is due asks.
+constexpr size_t kReviewCards = 20;
+
+}  // namespace
+
+Exit Program::ViewKanaChart() {
+  std::vector<const qe6::SetMetadata*> all;
+  for (const auto& set : menus.sets) all.push_back(set.get());
+  std::optional<qe6::Deck> deck = StatisticsDeck(all);
+  if (!deck) return EXIT_ERR_CREATE_STATS_SET;
+  // An answers file that cannot be read has said so; the chart shows the
+  // kana without their recall then.
+  const qe6::Result<qe6::HistoryModel> history =
+      qe6::LoadHistory(state.DataDir, *deck, {}, *world.err);
+  qe6::StatisticsPrintKanaChart(qe6::StatisticsKanaChart(*deck, history, world.clock->Now()),
+                                *world.out, world.colours);
+  return std::nullopt;
+}
+
+Exit Program::PlayDue() {
+  std::optional<qe6::Deck> deck = SwitchedOnDeck();
+  if (!deck) return std::nullopt;
+  std::ostringstream messages;  // the passes' own lines would say too much
+  auto [history, err] =
+      qe6::LoadHistory(state.DataDir, *deck, {.only_with_memory = true}, messages);
+  if (history.sessions_unread || err) {
+    const qe6::Error& why = history.sessions_unread ? *history.sessions_unread : *err;
+    *world.err << "Couldn't read your " << (history.sessions_unread ? "sessions" : "answers")
+               << " to tell what is due (" << qe6::Printable(why.message) << ").\n";
+    return std::nullopt;
+  }
+  const qe6::DateTime now = world.clock->Now();
+  const qe6::DueCards due = qe6::DueCardsOf(*deck, history.records, now);
+  if (due.due.empty()) {
+    if (due.known == 0) {
+      *world.out << "Nothing is due: you have not answered any of the cards you play yet.\n";
+    } else {
+      const qe6::FlashCardT& next = *(*deck)[due.first];
+      *world.out << "Nothing is due now; the next card falls due "
+                 << qe6::DueTimeText(qe6::LocalDateTime(due.first_due, 0)) << ": " << qe6::Printable(next.Character) << " of "
+                 << qe6::PrintableCell(next.Set) << ".\n";
+    }
+    return std::nullopt;
+  }
+  qe6::Deck review;
+  for (size_t i = 0; i < due.due.size() && i < kReviewCards; ++i)
+    review.push_back((*deck)[due.due[i].place]);
+  return PlayRound(APP_GAME_TIME_TRIAL, &review).status;
+}
+
+Exit Program::PlayLookAlikes() {
+  std::vector<const qe6::SetMetadata*> all;
+  for (const auto& set : menus.sets) all.push_back(set.get());
+  auto [cards, cards_err] = CardsOf(all, state.Settings.Advanced);
+  if (cards_err) {
+    say_set_file_error(*cards_err, *world.err);
+    return std::nullopt;
+  }
+  std::ostringstream messages;
+  auto [history, err] = qe6::LoadHistory(state.DataDir, cards, {.confusions = true}, messages);
+  if (err) {
+    *world.err << "Couldn't read your answers for the drill (" << qe6::Printable(err->message)
+               << ").\n";
+    return std::nullopt;
+  }
+  // The learner's own table when there is one, else the one that came with
+  // qe6. Without either the mix-ups alone make the drill.
+  std::string table = qe6::PathJoin({state.DataDir, qe6::kLookAlikesFile});
+  struct stat st;
+  if (lstat(table.c_str(), &st) != 0 && errno == ENOENT) table = world.look_alikes;
+  qe6::Result<qe6::LookAlikeGroups> groups =
+      table.empty() ? qe6::Result<qe6::LookAlikeGroups>{.error = qe6::Error{
+                                                            "no look-alike table came with qe6"}}
+                    : qe6::ReadLookAlikes(table);
+  if (groups.error) {
+    *world.err << "qe6: couldn't read the look-alike table (" << qe6::Printable(groups.error->message)
+               << "): the drill goes by your mix-ups alone.\n";
+  }
+  // The switched-on cards, for a learner who has mixed nothing up yet.
+  std::set<std::pair<std::string, int64_t>> on;
+  auto [play, play_err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
+  if (!play_err) drop_disabled_families(state.Settings, &play);
+  for (const qe6::CardRef& card : play) on.emplace(card->Set, card->Id);
+  std::vector<bool> switched_on;
+  for (const qe6::CardRef& card : cards) switched_on.push_back(on.count({card->Set, card->Id}) > 0);
+
+  const qe6::LookAlikeDeck drill = qe6::LookAlikeDeckOf(
+      cards, history.records, history.confusions, groups.value, switched_on, world.clock->Now());
+  if (drill.cards.empty() && on.empty()) {
+    *world.err << "You have not selected any sets!\n";
+    return std::nullopt;
+  }
+  if (drill.cards.empty()) {
+    *world.out << "Nothing to drill yet: you have mixed nothing up, and "
+               << (groups.value.empty() ? "there is no look-alike table to go by"
+                                        : "no card of the sets you play has a look-alike")
+               << ".\n";
+    return std::nullopt;
+  }
+  return PlayRound(APP_GAME_TIME_TRIAL, &drill.cards).status;
+}
+
+}  // namespace qe6game

@@ -1,0 +1,43 @@
+// Which cards the memory model says are due for review: those whose recall
+// has fallen below 90%, and when the first of the others falls due. The
+// overview's due line and the review of what is due both read it.
+
+#ifndef QE6_MODEL_DUE_H_
+#define QE6_MODEL_DUE_H_
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qe6/store/qe6types.h"
+#include "qe6/text/datetime.h"
+
+namespace qe6 {
+
+// A card is due for review once its recall falls below this.
+inline constexpr double kDueRecall = 0.9;
+
+struct DueCards {
+  // Places in the deck of the cards due now, the lowest recall first (ties
+  // in deck order), with their recall.
+  struct Card {
+    size_t place = 0;
+    double recall = 0;
+  };
+  std::vector<Card> due;
+  int64_t known = 0;  // cards the model has a review of
+  // The card that falls due first (its place in the deck) and when, in
+  // seconds since 1970: S days after its last review, where its recall is
+  // 90%. With `known` > 0 only.
+  size_t first = 0;
+  int64_t first_due = 0;
+};
+
+// The due cards of `deck` at `now`, from `records` (by place in the deck,
+// with the memory model). Cards never reviewed are new, not due.
+DueCards DueCardsOf(const Deck& deck, const std::vector<CardRecordT>& records,
+                    const DateTime& now);
+
+}  // namespace qe6
+
+#endif  // QE6_MODEL_DUE_H_
