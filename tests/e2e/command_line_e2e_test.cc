@@ -208,7 +208,7 @@ TEST(NoColorTest, SameScreensWithoutColours) {
              "program_vers,session_id,character_id,set,result,duration\n"
              "0.0.1,0,0,kana,1,1.5s\n0.0.1,0,1,kana,1,2s\n");
   // The practice menu and back, the set view and the overview.
-  const std::string input = "0\n5\n2\n1\n0\n";
+  const std::string input = "0\n7\n2\n1\n0\n";
   Invocation plain;
   plain.env = {"NO_COLOR=1"};
   RunResult coloured = RunQe6(home.path().c_str(), input);

@@ -166,30 +166,32 @@ TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
 }
 
 TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {
-  // practice: families and after image (no set is enabled: each says so),
+  // practice: families, after image, the review of what is due and the
+  // drill of look-alikes (no set is enabled: each but families says so),
   // back; settings: back; time trial statistics: for all sets (none
   // recorded), back; after image statistics: for all (none recorded), back;
   // then bad bytes, a refused number and the end of input.
-  RunResult run = Run("0\n0\n2\n6\n1\n3\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
+  RunResult run = Run("0\n0\n2\n3\n4\n8\n1\n3\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
   EXPECT_EQ(run.status, 0);
   const std::string practice = PracticeMenu(false, {{false, "extra"}, {false, "kana"}});
   const std::string stats = StatsMenu({"extra", "kana"});
   EXPECT_EQ(run.out,
-            Welcome() + kNoSession + kMainMenu + practice + practice + practice +
+            Welcome() + kNoSession + kMainMenu + practice + practice + practice + practice + practice +
                 kMainMenu + SettingsMenu() + kMainMenu + stats +
                 "No statistics to show. You should play time trial!\n" + stats + kMainMenu +
                 kAfterImageMenu + "No statistics to show. You should play after image!\n" +
                 kAfterImageMenu + kMainMenu +
                 "Input did not match required format. Please try again.\n" + PS1 +
                 "Please select an option from the list and try again.\n" + PS1 + "\n");
-  EXPECT_EQ(run.err, "You have not selected any sets!\nYou have not selected any sets!\n");
+  EXPECT_EQ(run.err, "You have not selected any sets!\nYou have not selected any sets!\n"
+                     "You have not selected any sets!\nYou have not selected any sets!\n");
   EXPECT_EQ(Settings(), kDefaults);
 }
 
 TEST_F(PlayerTest, TogglesAreSavedAndMarkedAfterARestart) {
   // advanced, enable kana, enable extra, disable extra, back; settings:
   // ascii art, weight-worst.
-  RunResult run = Run("0\n3\n5\n4\n4\n6\n1\n0\n2\n");
+  RunResult run = Run("0\n5\n7\n6\n6\n8\n1\n0\n2\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Settings(),
             "{\"advanced\":true,\"infini_practice\":false,\"weight_worst\":true,"
@@ -197,7 +199,7 @@ TEST_F(PlayerTest, TogglesAreSavedAndMarkedAfterARestart) {
   EXPECT_NE(run.out.find(PracticeMenu(true, {{true, "extra"}, {true, "kana"}})),
             std::string::npos);
 
-  RunResult again = Run("0\n4\n6\n1\n");
+  RunResult again = Run("0\n6\n8\n1\n");
   EXPECT_EQ(again.out, Welcome() + kNoSession + kMainMenu +
                            PracticeMenu(true, {{false, "extra"}, {true, "kana"}}) +
                            PracticeMenu(true, {{true, "extra"}, {true, "kana"}}) +
@@ -239,7 +241,7 @@ TEST_F(PlayerTest, SetStatisticsView) {
               "0.0.1,0,0,kana,1,1s\n0.0.1,1,0,kana,1,2s\n0.0.1,2,0,kana,1,4s\n"
               "0.0.1,2,0,extra,0,1s\n");
   // Enable kana, then view kana twice and extra once, then the practice menu.
-  RunResult run = Run("0\n5\n6\n2\n2\n2\n1\n3\n0\n");
+  RunResult run = Run("0\n7\n8\n2\n2\n2\n1\n3\n0\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const auto& c = qe6::COLOURS;

@@ -303,7 +303,7 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
                     fs::perm_options::remove);
   }
   // Switch advanced cards on (the save fails, and says so), then play.
-  RunResult run = Run("0\n3\n1\nka\n");
+  RunResult run = Run("0\n5\n1\nka\n");
   EXPECT_EQ(run.status, 0);  // no game was played, so none was lost
   // Said at the start, then before the game, which does not start.
   const std::string reason = (mounted ? "Read-only file system" : "Permission denied");
@@ -312,7 +312,7 @@ TEST_F(FaultTest, AReadOnlyDataDirectory) {
                          "Couldn't save the settings to " + dir + "/settings.json!\n"
                          "qe6: this game could not be saved, so it does not start: write to " +
                          dir + ": " + reason + "\n");
-  EXPECT_NE(run.out.find("\t* 3) use advanced cards\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\t* 5) use advanced cards\n"), std::string::npos);
   EXPECT_EQ(run.out.find("Starting in"), std::string::npos);
   EXPECT_EQ(Snapshot(), before);
   if (mounted) {

@@ -47,7 +47,7 @@ std::string GameScreens(const std::string& feedback) {
 }
 
 TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
-  RunResult run = RunQe6(home_.path().c_str(), "0\n4\n1\nka\n");
+  RunResult run = RunQe6(home_.path().c_str(), "0\n6\n1\nka\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(MaskDurations(run.out),
@@ -90,7 +90,7 @@ TEST_F(GameE2eTest, ARightAnswerIsPlayedReportedAndSaved) {
 }
 
 TEST_F(GameE2eTest, AWrongAnswerShowsTheRomajiAndPauses) {
-  RunResult run = RunQe6(home_.path().c_str(), "0\n4\n1\nko\n");
+  RunResult run = RunQe6(home_.path().c_str(), "0\n6\n1\nko\n");
   EXPECT_EQ(run.status, 0);
   const std::string out = MaskDurations(run.out);
   const std::string screens =
@@ -109,7 +109,7 @@ TEST_F(GameE2eTest, AWrongAnswerShowsTheRomajiAndPauses) {
 }
 
 TEST_F(GameE2eTest, EndOfInputDuringAGameWritesNothing) {
-  RunResult run = RunQe6(home_.path().c_str(), "0\n4\n1\n\n");
+  RunResult run = RunQe6(home_.path().c_str(), "0\n6\n1\n\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.substr(run.out.size() - PS1.size() * 2 - 1), PS1 + PS1 + "\n");
   EXPECT_EQ(Lines(Read("sessions.csv")).size(), 1u);
@@ -127,8 +127,8 @@ TEST_F(GameE2eTest, Refusals) {
   const std::string file = home_.data_dir() + "/sets/kana.json";
   RunResult broken = RunQe6Scripted(
       home_.path().c_str(),
-      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "0\n4\n"},
-       {.wait_for = "* 4) enable ~ kana ~",
+      {{.wait_for = "~~~ main menu ~~~", .count = 1, .action = nullptr, .input = "0\n6\n"},
+       {.wait_for = "* 6) enable ~ kana ~",
         .count = 1,
         .action = [&] { home_.Write(kDir + "sets/kana.json", "{\"kana\": [1]}"); },
         .input = "1\n"}});

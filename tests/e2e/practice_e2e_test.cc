@@ -57,7 +57,7 @@ TEST_F(PracticeTest, TwoWindowsKeepEachOthersChoices) {
       {{.wait_for = "~~~ main menu ~~~",
         .count = 1,
         // practice, configure families, ka off, back, kana off.
-        .action = [&] { b = Run("0\n0\n0\n4\n4\n"); },
+        .action = [&] { b = Run("0\n0\n0\n4\n6\n"); },
         // settings, weight-worst, back, practice.
         .input = "1\n2\n3\n0\n"}});
   EXPECT_EQ(b.err, "");

@@ -35,7 +35,8 @@ inline std::string Menu(const std::string& title,
 inline const std::string kMainMenu = Menu("main", {{false, "play a game!"},
                                                    {false, "settings"},
                                                    {false, "time trial statistics"},
-                                                   {false, "after image statistics"}});
+                                                   {false, "after image statistics"},
+                                                   {false, "your kana chart"}});
 
 inline std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
   return Menu("settings", {{art, "ascii art"},
@@ -49,7 +50,9 @@ inline std::string PracticeMenu(bool advanced,
                                 const std::vector<std::pair<bool, std::string>>& sets) {
   std::vector<std::pair<bool, std::string>> entries = {{false, "configure families ->"},
                                                        {false, "play time trial ->"},
-                                                       {false, "play after image ->\n"},
+                                                       {false, "play after image ->"},
+                                                       {false, "review what is due ->"},
+                                                       {false, "drill the look-alikes ->\n"},
                                                        {advanced, "use advanced cards"}};
   for (const auto& [marked, name] : sets) entries.push_back({marked, "enable ~ " + name + " ~"});
   entries.push_back({true, "back to main"});

@@ -179,7 +179,7 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
   // Just played, neither card is due yet; the miss has the lower recall.
   std::smatch due = pty.WaitFor(
       std::regex("Due now: none of the 2 cards you have answered; the first falls due on "
-                 "\\d{4}-\\d\\d-\\d\\d\\.\r\nNeeds practice:\r\n[^\n]*recall  \r\n"
+                 "\\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d\\.\r\nNeeds practice:\r\n[^\n]*recall  \r\n"
                  "ツ [^\n]*\r\nシ [^\n]*\r\n"),
       &at);
   ASSERT_FALSE(due.empty()) << pty.screen();

@@ -36,20 +36,20 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   std::ostringstream err;
   EXPECT_FALSE(setup_set_menus(state_, menus, err));
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, 15 + 2 * 4);
+  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, 18 + 2 * 4);
   const auto& practice = *menus.MENU_PRACTICE.Submenus;
-  ASSERT_EQ(practice.size(), 4u + 4u + 1u);
-  EXPECT_EQ(practice[4]->Title, "enable ~ alpha ~");
-  EXPECT_EQ(practice[4]->Id, 15);
-  EXPECT_EQ(practice[7]->Title, "enable ~ zeta ~");
-  EXPECT_EQ(practice[7]->Id, 21);
-  EXPECT_EQ(practice[8], &menus.ACTN_BACK_TO_MAIN);
+  ASSERT_EQ(practice.size(), 6u + 4u + 1u);
+  EXPECT_EQ(practice[6]->Title, "enable ~ alpha ~");
+  EXPECT_EQ(practice[6]->Id, 18);
+  EXPECT_EQ(practice[9]->Title, "enable ~ zeta ~");
+  EXPECT_EQ(practice[9]->Id, 24);
+  EXPECT_EQ(practice[10], &menus.ACTN_BACK_TO_MAIN);
   const auto& stats = *menus.MENU_STATS_TIME_TRIAL.Submenus;
   EXPECT_EQ(stats[1]->Title, "view alpha ->");
-  EXPECT_EQ(stats[1]->Id, 16);
+  EXPECT_EQ(stats[1]->Id, 19);
   EXPECT_EQ(stats.back(), &menus.ACTN_BACK_TO_MAIN);
   EXPECT_EQ(menus.MENU_STATS_AFTER_IMAGE.Submenus->back(), &menus.ACTN_BACK_TO_MAIN);
-  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(17), menus.STATISTICS_SET_CALLBACKS.at(18));
+  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(20), menus.STATISTICS_SET_CALLBACKS.at(21));
 
   std::istringstream in;
   std::ostringstream out;
@@ -58,29 +58,29 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   ASSERT_FALSE(handler->RegisterMenu(&menus.MENU_MAIN));
   state_.Settings.EnabledSets = std::vector<std::string>{"gone", "beta"};
   restore_set_marks(menus, *handler, state_.Settings);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
-  EXPECT_TRUE(practice[5]->Marked && practice[6]->Marked);
-  EXPECT_FALSE(practice[4]->Marked);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(20)->Enabled);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(22)->Enabled);
+  EXPECT_TRUE(practice[7]->Marked && practice[8]->Marked);
+  EXPECT_FALSE(practice[6]->Marked);
 
   // Switching one of two same-named sets off drops the name, and only that
   // set goes off for the rest of the run; the next start shows both off.
-  set_toggle(17, menus, state_, qe6::LockWait{}, err);
+  set_toggle(20, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
-  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(17)->Enabled);
-  EXPECT_FALSE(practice[5]->Marked);
-  EXPECT_TRUE(practice[6]->Marked);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(19)->Enabled);
+  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(20)->Enabled);
+  EXPECT_FALSE(practice[7]->Marked);
+  EXPECT_TRUE(practice[8]->Marked);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(22)->Enabled);
   EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
   // Switching it on again marks it alone; a set of its own name follows the
   // merged settings.
-  set_toggle(19, menus, state_, qe6::LockWait{}, err);
-  set_toggle(17, menus, state_, qe6::LockWait{}, err);
-  set_toggle(15, menus, state_, qe6::LockWait{}, err);
+  set_toggle(22, menus, state_, qe6::LockWait{}, err);
+  set_toggle(20, menus, state_, qe6::LockWait{}, err);
+  set_toggle(18, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
-  EXPECT_TRUE(practice[5]->Marked && practice[4]->Marked);
-  EXPECT_FALSE(practice[6]->Marked);
+  EXPECT_TRUE(practice[7]->Marked && practice[6]->Marked);
+  EXPECT_FALSE(practice[8]->Marked);
   EXPECT_EQ(*state_.Settings.EnabledSets, (std::vector<std::string>{"gone", "beta", "alpha"}));
 }
 

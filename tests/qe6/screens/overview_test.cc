@@ -168,7 +168,7 @@ TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
             "c0 h 3 0 100% 1s 99% \n"
             "c1 h 2 1 67% 1s 99% ");
 
-  // With none due, the date the first falls due (c0, reviewed on the
+  // With none due, the date and time the first falls due (c0, reviewed on the
   // day, at 2026-03-03 18:21 UTC), where the learner is.
   scratch_.Write("results_time_trial.csv",
                  kAnswers + "0.0.1,4,0,h,1,1s\n0.0.1,5,0,h,1,1s\n0.0.1,7,0,h,1,1s\n");
@@ -176,7 +176,7 @@ TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
   ASSERT_FALSE(Show());
   EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
             "Due now: none of the 1 card you have answered; the first falls due on "
-            "2026-03-04.\n"
+            "2026-03-04 at 03:21.\n"
             "Needs practice:\n"
             "character set right wrong accuracy avg. right time recall \n"
             "c0 h 3 0 100% 1s 99% ");
