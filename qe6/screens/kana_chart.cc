@@ -172,12 +172,12 @@ void StatisticsPrintKanaChart(const KanaChart& chart, std::ostream& out, bool co
   }
   out << "\n";
   if (colours) {
-    out << COLOURS.at("GREEN") << "green" << COLOURS.at("CLEAR") << ": 90 or more, "
-        << kYellow << "yellow" << COLOURS.at("CLEAR") << ": 70 or more, "
-        << COLOURS.at("RED") << "red" << COLOURS.at("CLEAR") << ": below 70 (due below 90), "
-        << kDim << kNeverMark << COLOURS.at("CLEAR") << ": never answered.\n";
+    out << COLOURS.at("GREEN") << "green" << COLOURS.at("CLEAR") << ": 90 or more, " << kYellow
+        << "yellow" << COLOURS.at("CLEAR") << ": 70 to 89, " << COLOURS.at("RED") << "red"
+        << COLOURS.at("CLEAR") << ": below 70, " << kDim << kNeverMark << COLOURS.at("CLEAR")
+        << ": never answered.\n";
   } else {
-    out << "90 or more: known; below 90: due for review; below 70: slipping; " << kNeverMark
+    out << "90 or more: known; below 90: due; below 70: slipping; " << kNeverMark
         << ": never answered.\n";
   }
   out << WhyNoRecall(chart);

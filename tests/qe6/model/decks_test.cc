@@ -1,0 +1,101 @@
+// The decks the model chooses: what is due, and the look-alikes.
+
+#include <gtest/gtest.h>
+
+#include "qe6/model/due.h"
+#include "qe6/model/look_alike_deck.h"
+#include "tests/cards.h"
+
+namespace qe6 {
+namespace {
+
+const DateTime kNow = ParseDateTime("2026-03-10 12:00:00 +0000 UTC").value;
+
+// A card reviewed `days_ago` with stability `stability`: due once days_ago
+// passes the stability.
+CardRecordT Reviewed(double stability, double days_ago) {
+  CardRecordT r;
+  r.answers = 1;
+  r.memory = {5, stability};
+  r.last_review = {kNow.Unix - static_cast<int64_t>(days_ago * 86400), 0};
+  return r;
+}
+
+std::vector<std::string> Characters(const Deck& deck) {
+  std::vector<std::string> characters;
+  for (const CardRef& card : deck) characters.push_back(card->Character);
+  return characters;
+}
+
+TEST(DueCardsTest, LowestRecallFirstNewCardsAreNotDue) {
+  const Deck deck = {Card("h", 0, "a"), Card("h", 1, "b"), Card("h", 2, "c"),
+                     Card("h", 3, "d"), Card("h", 4, "e")};
+  const std::vector<CardRecordT> records = {Reviewed(1, 2), CardRecordT{}, Reviewed(1, 9),
+                                            Reviewed(30, 1), Reviewed(1, 2)};
+  const DueCards due = DueCardsOf(deck, records, kNow);
+  ASSERT_EQ(due.due.size(), 3u);
+  EXPECT_EQ(due.due[0].place, 2u);  // the longest overdue
+  EXPECT_EQ(due.due[1].place, 0u);  // a tie keeps deck order
+  EXPECT_EQ(due.due[2].place, 4u);
+  EXPECT_LT(due.due[0].recall, due.due[1].recall);
+  EXPECT_EQ(due.known, 4);
+  EXPECT_EQ(due.first, 2u);  // fell due first: 8 days ago
+  EXPECT_EQ(due.first_due, kNow.Unix - 8 * 86400);
+
+  // None due: when the first falls due, and which.
+  const DueCards none = DueCardsOf(deck, {CardRecordT{}, Reviewed(30, 1), CardRecordT{},
+                                          Reviewed(3, 1), CardRecordT{}},
+                                   kNow);
+  EXPECT_TRUE(none.due.empty());
+  EXPECT_EQ(none.first, 3u);
+  EXPECT_EQ(none.first_due, kNow.Unix + 2 * 86400);
+  EXPECT_EQ(DueCardsOf(deck, std::vector<CardRecordT>(5), kNow).known, 0);
+}
+
+class LookAlikeDeckTest : public ::testing::Test {
+ protected:
+  LookAlikeDeck Make(const std::vector<Confusion>& pairs, const LookAlikeGroups& groups,
+                     std::vector<bool> on = {}) {
+    if (on.empty()) on.assign(cards_.size(), true);
+    return LookAlikeDeckOf(cards_, records_, pairs, groups, on, kNow);
+  }
+  const Deck cards_ = {Card("k", 0, "シ", {"shi"}), Card("k", 1, "ツ", {"tsu"}),
+                       Card("k", 2, "ソ", {"so"}),  Card("k", 3, "ン", {"n"}),
+                       Card("k", 4, "ノ", {"no"}),  Card("k", 5, "ア", {"a"}),
+                       Card("k", 6, "マ", {"ma"})};
+  std::vector<CardRecordT> records_ = std::vector<CardRecordT>(7);
+  const LookAlikeGroups groups_ = {{"シ", "ツ"}, {"ソ", "ン", "ノ"}, {"ア", "マ"}, {"ぬ", "め"}};
+};
+
+// From the mix-ups: the card shown, the card whose romaji was typed, and
+// the look-alikes of each, every card once.
+TEST_F(LookAlikeDeckTest, FromTheMixUps) {
+  const std::vector<Confusion> pairs = {{"k", 1, "shi", 3, 5}, {"k", 2, "n", 1, 2},
+                                        {"gone", 0, "so", 9, 9}};
+  LookAlikeDeck deck = Make(pairs, groups_);
+  EXPECT_TRUE(deck.from_mix_ups);
+  EXPECT_EQ(Characters(deck.cards), (std::vector<std::string>{"ツ", "シ", "ソ", "ン", "ノ"}));
+  // Without a table, the cards of the mix-ups alone.
+  deck = Make(pairs, {});
+  EXPECT_EQ(Characters(deck.cards), (std::vector<std::string>{"ツ", "シ", "ソ", "ン"}));
+}
+
+// No mix-ups: the switched-on cards with a look-alike, the lowest recall
+// first, then in deck order, five of them with their groups.
+TEST_F(LookAlikeDeckTest, WithoutMixUpsTheWeakest) {
+  records_[6] = Reviewed(1, 9);  // マ, the weakest
+  records_[4] = Reviewed(1, 2);  // ノ
+  const std::vector<bool> on = {true, true, true, true, true, false, true};
+  LookAlikeDeck deck = Make({}, groups_, on);
+  EXPECT_FALSE(deck.from_mix_ups);
+  // マ, ノ, シ, ツ, ソ: their groups bring ア (switched off) and ン.
+  EXPECT_EQ(Characters(deck.cards),
+            (std::vector<std::string>{"マ", "ア", "ノ", "ソ", "ン", "シ", "ツ"}));
+  // Nothing qualifies: no table, or no switched-on card with a look-alike.
+  EXPECT_TRUE(Make({}, {}).cards.empty());
+  EXPECT_TRUE(Make({}, {{"ぬ", "め"}}).cards.empty());
+  EXPECT_TRUE(Make({}, groups_, std::vector<bool>(7, false)).cards.empty());
+}
+
+}  // namespace
+}  // namespace qe6

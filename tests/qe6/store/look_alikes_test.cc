@@ -1,0 +1,23 @@
+#include "qe6/store/look_alikes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+TEST(LookAlikesTest, GroupsCommentsAndErrors) {
+  EXPECT_EQ(ParseLookAlikes("# kana\nシ ツ\n\tソ  ン ノ # and no\r\nぬ\n\n# め ね\nへ\tヘ"),
+            (LookAlikeGroups{{"シ", "ツ"}, {"ソ", "ン", "ノ"}, {"へ", "ヘ"}}));
+  ScratchDir dir;
+  dir.Write("t.txt", "る ろ\n");
+  EXPECT_EQ(ReadLookAlikes(dir.path() + "/t.txt").value, (LookAlikeGroups{{"る", "ろ"}}));
+  const auto missing = ReadLookAlikes(dir.path() + "/none.txt");
+  ASSERT_TRUE(missing.error);
+  EXPECT_EQ(missing.error->message,
+            "open " + dir.path() + "/none.txt: No such file or directory");
+}
+
+}  // namespace
+}  // namespace qe6
