@@ -289,3 +289,39 @@ TEST_F(PlayerTest, SetStatisticsViewFailures) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Before any answer: nothing is due, and with no mix-ups and a look-alike
+// table that cannot be read there is nothing to drill; each says so in a
+// line, and the play menu comes again. Then the chart of the kana, none
+// answered yet.
+TEST_F(PlayerTest, NothingDueNothingToDrillAndAnEmptyChart) {
+  home_.Write(".local/share/qe6/look-alikes.txt/x", "");  // a directory
+  RunResult run = Run("0\n7\n3\n4\n8\n4\n");  // enable kana, review, drill, back, chart
+  EXPECT_EQ(run.status, 0);
+  const std::string practice = PracticeMenu(false, {{false, "extra"}, {true, "kana"}});
+  EXPECT_EQ(run.out,
+            Welcome() + kNoSession + kMainMenu +
+                PracticeMenu(false, {{false, "extra"}, {false, "kana"}}) + practice +
+                "Nothing is due: you have not answered any of the cards you play yet.\n" +
+                practice +
+                "Nothing to drill yet: you have mixed nothing up, and there is no look-alike "
+                "table to go by.\n" +
+                practice + kMainMenu +
+                "Your kana chart, recall now in %:\n\n"
+                "kana\n"
+                "   a\n"
+                "ka \033[2mか   -\033[0m\n\n"
+                "\033[38;5;46;1mgreen\033[0m: 90 or more, \033[38;5;220myellow\033[0m: 70 to 89, "
+                "\033[38;5;196mred\033[0m: below 70, \033[2m-\033[0m: never answered.\n"
+                "No answers yet: play time trial, and the chart fills in.\n" +
+                kMainMenu + "\n");
+  EXPECT_EQ(run.err, "qe6: couldn't read the look-alike table (read " + home_.data_dir() +
+                         "/look-alikes.txt: Is a directory): the drill goes by your mix-ups "
+                         "alone.\n");
+}
+
+}  // namespace
+}  // namespace e2e

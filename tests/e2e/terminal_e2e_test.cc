@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
+#include <vector>
 
 #include "qe6/store/qe6sets.h"
 #include "tests/e2e/harness.h"
@@ -26,8 +28,9 @@ namespace fs = std::filesystem;
 class Pty {
  public:
   // `fast`: the sleep shim is preloaded, so that the countdowns take no time.
+  // `extra`: one more variable of the environment ("NO_COLOR=1").
   explicit Pty(const std::string& home, unsigned short rows = 40, bool fast = false,
-               const std::string& term = "xterm-256color") {
+               const std::string& term = "xterm-256color", std::string extra = "") {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = 100;
@@ -38,11 +41,13 @@ class Pty {
       std::string term_var = "TERM=" + term;
       std::string preload = std::string("LD_PRELOAD=") + QE6_FAST_SLEEP;
       char link_order[] = "ASAN_OPTIONS=verify_asan_link_order=0";
-      char* envp[] = {home_var.data(), tz, term_var.data(), fast ? preload.data() : nullptr,
-                      link_order, nullptr};
+      std::vector<char*> envp = {home_var.data(), tz, term_var.data(), link_order};
+      if (fast) envp.push_back(preload.data());
+      if (!extra.empty()) envp.push_back(extra.data());
+      envp.push_back(nullptr);
       char binary[] = QE6_BINARY;
       char* argv[] = {binary, nullptr};
-      execve(binary, argv, envp);
+      execve(binary, argv, envp.data());
       _exit(127);
     }
   }
@@ -191,6 +196,95 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
             "ツ         k    shi    1      シ        \r\n");
   pty.Type("\x04");
   EXPECT_EQ(pty.Wait(), 0);
+}
+
+// A learner's day with the model: a first game ("shi" for every card:
+// シ right, ツ ソ ン missed as シ), then nothing due yet, then the drill of
+// the look-alikes (ツ ソ ン, each typed as shi, and シ), then the chart,
+// with colours and under NO_COLOR.
+TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
+  for (bool colours : {true, false}) {
+    SCOPED_TRACE(colours);
+    TempHome home;
+    home.Write(".local/share/qe6/sets/k.json",
+               R"({"k": [{"character": "シ", "valid": ["shi"]}, {"character": "ツ", "valid": ["tsu"]},)"
+               R"( {"character": "ソ", "valid": ["so"]}, {"character": "ン", "valid": ["n"]}]})");
+    home.Write(".local/share/qe6/settings.json",
+               "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+               "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
+    home.Write(".local/share/qe6/look-alikes.txt", "# the learner's own\nシ ツ\nソ ン ノ\n");
+    const std::map<std::string, std::string> romaji = {
+        {"シ", "shi"}, {"ツ", "tsu"}, {"ソ", "so"}, {"ン", "n"}};
+    const std::string no_color = colours ? "" : "NO_COLOR=1";
+    {
+      Pty pty(home.path(), 40, /*fast=*/true, "xterm-256color", no_color);
+      size_t at = 0;
+      ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+      pty.Type("0\r1\r");
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(
+            pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at).empty())
+            << pty.screen();
+        pty.Type("shi\r");
+      }
+      ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty());
+      EXPECT_EQ(pty.Wait(), 0);
+    }
+    {
+      Pty pty(home.path(), 40, /*fast=*/true, "xterm-256color", no_color);
+      size_t at = 0;
+      ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+      // Review: just answered, nothing is due; the misses fall due first.
+      pty.Type("0\r3\r");
+      ASSERT_FALSE(
+          pty.WaitFor(std::regex("Nothing is due now; the next card falls due on "
+                                 "\\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d: ツ of k\\.\r\n"),
+                      &at)
+              .empty())
+          << pty.screen();
+      // The drill: every card of the mix-ups and their look-alikes, once.
+      pty.Type("4\r");
+      std::set<std::string> asked;
+      for (int i = 0; i < 4; ++i) {
+        std::smatch card =
+            pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at);
+        ASSERT_FALSE(card.empty()) << pty.screen();
+        asked.insert(card[1].str());
+        pty.Type(romaji.at(card[1].str()) + "\r");
+      }
+      EXPECT_EQ(asked.size(), 4u);
+      ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty())
+          << pty.screen();
+      EXPECT_EQ(pty.Wait(), 0);
+    }
+    // The chart: every card just answered right.
+    Pty pty(home.path(), 40, /*fast=*/true, "xterm-256color", no_color);
+    size_t at = 0;
+    ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+    pty.Type("4\r");
+    std::smatch chart = pty.WaitFor(
+        std::regex("Your kana chart, recall now in %:\r\n[^]*?never answered\\.\r\n"), &at);
+    ASSERT_FALSE(chart.empty()) << pty.screen();
+    const std::string plain =
+        std::regex_replace(chart.str(), std::regex("\033\\[[0-9;]*m"), "");
+    // A second after the review, recall is below 100%.
+    const std::string rounded = std::regex_replace(plain, std::regex("100| 99"), "9x");
+    EXPECT_EQ(rounded,
+              "Your kana chart, recall now in %:\r\n\r\n"
+              "k\r\n"
+              "   a      i      u      o\r\n"
+              "sa        シ 9x        ソ 9x\r\n"
+              "ta               ツ 9x\r\n"
+              "n  ン 9x\r\n\r\n" +
+                  std::string(colours ? "green: 90 or more, yellow: 70 to 89, red: below 70"
+                                      : "90 or more: known; below 90: due; below 70: slipping") +
+                  (colours ? ", " : "; ") + "-: never answered.\r\n");
+    EXPECT_EQ(chart.str() == plain, !colours);
+    pty.Type("\x04");
+    EXPECT_EQ(pty.Wait(), 0);
+    const std::string games = home.Read(".local/share/qe6/game_time_trial.csv");
+    EXPECT_NE(games.find("\n0.0.1,1,4,0,4\n"), std::string::npos) << games;
+  }
 }
 
 // A line typed during the pause after a miss (the right romaji, typed
