@@ -27,6 +27,13 @@ COMMANDS = [
     ("overview", "2\n0\n", None),
     ("weight-worst draw", "0\n1\n", b" Starting in 5"),
 ]
+# Entries that a build before them does not have: run with --b alone (with
+# --new), and set against its overview, which reads the same fold.
+NEW_COMMANDS = [
+    ("kana chart", "4\n", None),
+    ("review of what is due", "0\n3\n", b" Starting in 5"),
+    ("look-alike drill", "0\n4\n", b" Starting in 5"),
+]
 
 
 def main():
@@ -37,6 +44,8 @@ def main():
     p.add_argument("--home", help="a home whose .local/share/qe6 holds the history")
     p.add_argument("--rounds", type=int, default=9)
     p.add_argument("--cache", default="/tmp/qe6-bench")
+    p.add_argument("--new", action="store_true",
+                   help="time the newer entries of --b too, against its overview")
     args = p.parse_args()
     home = args.home or os.path.join(args.cache, f"own-s{args.sessions}")
     data = os.path.join(home, ".local", "share", "qe6")
@@ -49,19 +58,25 @@ def main():
                 '"ascii_art":0,"enabled_sets":["hiragana"]}')
     env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     binaries = {"a": args.a, "b": args.b}
-    times = {(name, which): [] for name, _, _ in COMMANDS for which in binaries}
-    for name, text, marker in COMMANDS:  # warm the page cache and the binaries
-        for binary in binaries.values():
-            history_bench.run([binary], text, env, marker)
+    runs = [(name, text, marker, which) for name, text, marker in COMMANDS for which in binaries]
+    if args.new:
+        runs += [(name, text, marker, "b") for name, text, marker in NEW_COMMANDS]
+    times = {(name, which): [] for name, _, _, which in runs}
+    for name, text, marker, which in runs:  # warm the page cache and the binaries
+        history_bench.run([binaries[which]], text, env, marker)
     for _ in range(args.rounds):
-        for name, text, marker in COMMANDS:
-            for which, binary in binaries.items():
-                times[name, which].append(history_bench.run([binary], text, env, marker))
+        for name, text, marker, which in runs:
+            times[name, which].append(history_bench.run([binaries[which]], text, env, marker))
     print(f"{data}: {args.rounds} rounds, median [min, max] in ms")
     ms = lambda t: f"{statistics.median(t) * 1000:7.1f} [{min(t) * 1000:.0f}, {max(t) * 1000:.0f}]"
     for name, _, _ in COMMANDS:
         a, b = times[name, "a"], times[name, "b"]
         print(f"  {name:20} a {ms(a):22} b {ms(b):22} b/a {statistics.median(b) / statistics.median(a):.2f}")
+    if args.new:
+        overview = statistics.median(times["overview", "b"])
+        for name, _, _ in NEW_COMMANDS:
+            b = times[name, "b"]
+            print(f"  {name:22} b {ms(b):22} b/overview {statistics.median(b) / overview:.2f}")
 
 
 if __name__ == "__main__":

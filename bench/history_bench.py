@@ -9,7 +9,9 @@ with the fastest and slowest run, its ratio to cat, and the peak memory
   * qe6 started, the time-trial overview ("for all sets") opened, ended;
   * qe6 started with weight-worst on and "play time trial" chosen, up to the
     first line of the countdown, when the weighted draw is done;
-    (these three against cat of the five statistics files)
+  * the kana chart; the review of what is due and the drill of look-alikes,
+    each up to the first line of its countdown, when its deck is chosen;
+    (these six against cat of the five statistics files)
   * qe6 started and ended at the first menu (against cat of the three files
     read at start-up).
 
@@ -106,6 +108,11 @@ def bench_history(sessions, args):
         # Up to the first line of the countdown, when the draw is done.
         ("weight-worst draw", cat,
          measure([args.binary], "0\n1\n", env, args.runs, b" Starting in 5")),
+        ("kana chart", cat, measure([args.binary], "4\n", env, args.runs)),
+        ("review of what is due", cat,
+         measure([args.binary], "0\n3\n", env, args.runs, b" Starting in 5")),
+        ("look-alike drill", cat,
+         measure([args.binary], "0\n4\n", env, args.runs, b" Starting in 5")),
         ("start-up", cat3, measure([args.binary], "", env, args.runs)),
     ]
     size = sum(os.path.getsize(x) for x in paths) / 1e6
