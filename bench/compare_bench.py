@@ -44,15 +44,16 @@ def main():
     p.add_argument("--home", help="a home whose .local/share/qe6 holds the history")
     p.add_argument("--rounds", type=int, default=9)
     p.add_argument("--cache", default="/tmp/qe6-bench")
+    p.add_argument("--daily", action="store_true",
+                   help="on the history of a learner who played every day up to today")
     p.add_argument("--new", action="store_true",
                    help="time the newer entries of --b too, against its overview")
     args = p.parse_args()
-    home = args.home or os.path.join(args.cache, f"own-s{args.sessions}")
-    data = os.path.join(home, ".local", "share", "qe6")
-    if not os.path.exists(os.path.join(data, "mistakes.csv")):
-        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_history.py"),
-                        "--sessions", str(args.sessions), "--seed", "1", "--out", data],
-                       check=True)
+    if args.home:
+        home, data = args.home, os.path.join(args.home, ".local", "share", "qe6")
+    else:
+        home, data = history_bench.history_home(
+            args.sessions, args.cache, os.path.join(ROOT, "bench", "gen_history.py"), args.daily)
     with open(os.path.join(data, "settings.json"), "w") as f:
         f.write('{"advanced":false,"infini_practice":false,"weight_worst":true,'
                 '"ascii_art":0,"enabled_sets":["hiragana"]}')

@@ -11,10 +11,15 @@ the romaji of a neighbouring card (the kana learners mix up sit close in the
 chart), else a slip of the vowel of the card's own romaji. The same --seed and --sessions
 always give the same bytes.
 
+With --daily the history is that of the most loyal learner: it ends now
+(or at --end), so that its ten sessions a day fall on every day up to today
+in the learner's zone, an unbroken day streak as long as the history. The
+same --seed, --sessions and --end give the same bytes.
+
 Writes into --out: sessions.csv, game_time_trial.csv, game_after_image.csv,
 results_time_trial.csv, mistakes.csv, and the bundled sets in sets/.
 
-Usage: bench/gen_history.py --sessions 36500 --out DIR [--seed 1]
+Usage: bench/gen_history.py --sessions 36500 --out DIR [--seed 1] [--daily [--end TIME]]
 """
 import argparse
 import datetime as dt
@@ -50,6 +55,9 @@ def main():
     p.add_argument("--sessions", type=int, required=True)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--out", required=True)
+    p.add_argument("--daily", action="store_true",
+                   help="end the history now: a game on every day up to today")
+    p.add_argument("--end", help="with --daily, the end instead of now: YYYY-MM-DD HH:MM, UTC")
     args = p.parse_args()
     rng = random.Random(args.seed)
     os.makedirs(args.out, exist_ok=True)
@@ -74,8 +82,15 @@ def main():
         word = romaji[card]
         return word[:-1] + typos.choice("aeiou")
     end = dt.datetime(2026, 3, 1, 17, 0)
+    if args.daily:
+        end = (dt.datetime.strptime(args.end, "%Y-%m-%d %H:%M") if args.end
+               else dt.datetime.now(dt.timezone.utc).replace(tzinfo=None, second=0,
+                                                             microsecond=0))
+        # The last session starts at most ten minutes before the end, and
+        # lasts a few: it is today's, wherever the machine's clock is.
+        end -= dt.timedelta(minutes=20)
     step = dt.timedelta(days=1) / 10
-    start = end - step * args.sessions
+    start = end - step * (args.sessions if not args.daily else args.sessions - 1)
 
     def path(name):
         return open(os.path.join(args.out, name), "w", newline="")

@@ -13,7 +13,9 @@ with the fastest and slowest run, its ratio to cat, and the peak memory
     each up to the first line of its countdown, when its deck is chosen;
     (these six against cat of the five statistics files)
   * qe6 started and ended at the first menu (against cat of the three files
-    read at start-up).
+    read at start-up), on the history and on that of a learner who played
+    every day up to today (gen_history.py --daily, made afresh each day):
+    start-up reads the whole day streak.
 
 Usage: bench/history_bench.py [--sessions 36500 365000] [--runs 7] [--binary build/qe6]
 """
@@ -85,12 +87,20 @@ def measure(argv, stdin_text, env, runs, marker=None):
         return times, int(f.read().split()[-1])
 
 
-def bench_history(sessions, args):
-    home = os.path.join(args.cache, f"own-s{sessions}")
+def history_home(sessions, cache, generator, daily=False):
+    """The home of a generated history, made on first use (a daily one
+    each day, so that its streak reaches today)."""
+    name = f"own-s{sessions}" if not daily else f"daily-s{sessions}-{time.strftime('%Y-%m-%d')}"
+    home = os.path.join(cache, name)
     data = os.path.join(home, ".local", "share", "qe6")
     if not os.path.exists(os.path.join(data, "mistakes.csv")):
-        subprocess.run([sys.executable, args.generator, "--sessions", str(sessions),
-                        "--seed", "1", "--out", data], check=True)
+        subprocess.run([sys.executable, generator, "--sessions", str(sessions), "--seed", "1",
+                        "--out", data] + (["--daily"] if daily else []), check=True)
+    return home, data
+
+
+def bench_history(sessions, args):
+    home, data = history_home(sessions, args.cache, args.generator)
     env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     paths = [os.path.join(data, f) for f in FILES]
     start_paths = [os.path.join(data, f) for f in START_FILES]
@@ -115,6 +125,13 @@ def bench_history(sessions, args):
          measure([args.binary], "0\n4\n", env, args.runs, b" Starting in 5")),
         ("start-up", cat3, measure([args.binary], "", env, args.runs)),
     ]
+    daily_home, daily_data = history_home(sessions, args.cache, args.generator, daily=True)
+    daily_env = dict(env, HOME=daily_home)
+    daily_paths = [os.path.join(daily_data, f) for f in START_FILES]
+    measure(["cat"] + daily_paths, "", daily_env, 1)
+    daily_cat3, _ = measure(["cat"] + daily_paths, "", daily_env, args.runs)
+    rows.append(("start-up, daily learner", daily_cat3,
+                 measure([args.binary], "", daily_env, args.runs)))
     size = sum(os.path.getsize(x) for x in paths) / 1e6
     size3 = sum(os.path.getsize(x) for x in start_paths) / 1e6
     print(f"history: {sessions} sessions ({sessions / 3650:g} years), {size:.0f} MB "
@@ -122,6 +139,7 @@ def bench_history(sessions, args):
     ms = lambda times: f"{statistics.median(times) * 1000:7.1f} ms [{min(times) * 1000:.0f}, {max(times) * 1000:.0f}]"
     print(f"  {'cat of the five files':24} {ms(cat)}")
     print(f"  {'cat of the start-up three':24} {ms(cat3)}")
+    print(f"  {'the same, daily learner':24} {ms(daily_cat3)}")
     for name, base, (times, rss) in rows:
         ratio = statistics.median(times) / statistics.median(base)
         print(f"  {name:24} {ms(times):28} {ratio:5.2f}x cat  peak {rss / 1024:.1f} MB")

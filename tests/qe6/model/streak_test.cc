@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "qe6/store/qe6stats.h"
 #include "tests/scratch_dir.h"
@@ -127,6 +129,54 @@ TEST_F(StreakTest, ALongStreak) {
   EXPECT_EQ(DayStreakText(Streak(starts, DateTimeText(next_day).c_str())),
             "Your day streak ended after " + DateTimeText(last).substr(0, 10) +
                 ": a game today starts a new one.");
+}
+
+}  // namespace
+}  // namespace qe6
+
+namespace qe6 {
+namespace {
+
+// The day summary alone, over long histories given in every order: the
+// days it holds are tidied many times over, and the result is the same.
+TEST(DayStreakCounterTest, TheSameInAnyOrder) {
+  constexpr int64_t kToday = 20000;
+  struct Case {
+    const char* name;
+    std::vector<int64_t> days;  // in date order, a day once for each game
+    int64_t streak;
+    int64_t games_today;
+  };
+  std::vector<Case> cases;
+  std::vector<int64_t> century;  // a hundred years, three games a day
+  for (int64_t d = kToday - 36524; d <= kToday; ++d) century.insert(century.end(), {d, d, d});
+  cases.push_back({"a hundred years of every day", century, 36525, 3});
+  std::vector<int64_t> broken = century;
+  std::erase(broken, kToday - 5000);
+  cases.push_back({"broken five thousand days ago", broken, 5000, 3});
+  std::vector<int64_t> yesterday(century.begin(), century.end() - 3);
+  cases.push_back({"up to yesterday", yesterday, 36524, 0});
+  std::vector<int64_t> future = yesterday;
+  future.push_back(kToday + 1);  // dated tomorrow in the zone it was played
+  cases.push_back({"and one tomorrow", future, 36525, 1});
+  cases.push_back({"ended the day before yesterday", {kToday - 3, kToday - 2}, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<int64_t>> orders = {c.days, {c.days.rbegin(), c.days.rend()}};
+    orders.push_back(c.days);
+    // Every other day from the far end: far from any date order.
+    std::stable_partition(orders.back().begin(), orders.back().end(),
+                          [](int64_t d) { return d % 2 == 0; });
+    for (const std::vector<int64_t>& order : orders) {
+      DayStreakCounter counter(kToday);
+      for (int64_t day : order) counter.Add(day);
+      const DayStreak streak = counter.Result();
+      EXPECT_TRUE(streak.any);
+      EXPECT_EQ(streak.days, c.streak);
+      EXPECT_EQ(streak.games_today, c.games_today);
+      EXPECT_EQ(streak.last_day, std::min(kToday, *std::max_element(c.days.begin(), c.days.end())));
+    }
+  }
 }
 
 }  // namespace
