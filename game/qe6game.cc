@@ -328,10 +328,14 @@ qe6::Result<qe6::Deck> Program::CardsOf(const std::vector<const qe6::SetMetadata
   return create_phonetic_set(settings, table);
 }
 
-qe6::RomajiIndex Program::EveryCardByRomaji() {
+std::vector<const qe6::SetMetadata*> Program::DiscoveredSets() const {
   std::vector<const qe6::SetMetadata*> all;
   for (const auto& set : menus.sets) all.push_back(set.get());
-  auto [cards, err] = CardsOf(all, /*advanced=*/true);
+  return all;
+}
+
+qe6::RomajiIndex Program::EveryCardByRomaji() {
+  auto [cards, err] = CardsOf(DiscoveredSets(), /*advanced=*/true);
   if (!err) return qe6::RomajiIndex(std::move(cards));
   *world.err << "Couldn't read the sets to tell whose romaji a miss is ("
              << qe6::Printable(err->message) << "): a miss says only what was typed.\n";
@@ -367,10 +371,7 @@ void Program::ViewAfterImage() {
 }
 
 Exit Program::ViewOverview() {
-  // Every discovered set, whether it is switched on for play or not.
-  std::vector<const qe6::SetMetadata*> all;
-  for (const auto& set : menus.sets) all.push_back(set.get());
-  std::optional<qe6::Deck> deck = StatisticsDeck(all);
+  std::optional<qe6::Deck> deck = StatisticsDeck(DiscoveredSets());
   if (!deck) return EXIT_ERR_CREATE_STATS_SET;
   auto [history, err] = qe6::LoadHistory(state.DataDir, *deck,
                                           {.months = true, .confusions = true}, *world.err);

@@ -106,6 +106,8 @@ class Program {
   // The cards of `sets`, advanced ones only when `advanced`; an error when a
   // set file cannot be read.
   qe6::Result<qe6::Deck> CardsOf(const std::vector<const qe6::SetMetadata*>& sets, bool advanced);
+  // Every discovered set, whether it is switched on for play or not.
+  std::vector<const qe6::SetMetadata*> DiscoveredSets() const;
   // Every card of every discovered set, for telling which characters a
   // wrong answer is the romaji of; none when a set file cannot be read,
   // which one line on standard error says.
@@ -123,6 +125,9 @@ class Program {
   Exit PlayDue();
   // A time trial of the cards mixed up most and their look-alikes.
   Exit PlayLookAlikes();
+  // One time trial of `cards`, shuffled: the program ends once it is saved,
+  // as after any game, unless infini-practice is on.
+  Exit PlayGiven(const qe6::Deck& cards);
 };
 
 }  // namespace qe6game

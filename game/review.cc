@@ -27,10 +27,16 @@ constexpr size_t kReviewCards = 20;
 
 }  // namespace
 
+Exit Program::PlayGiven(const qe6::Deck& cards) {
+  const Round round = PlayRound(APP_GAME_TIME_TRIAL, &cards);
+  // With infini-practice a saved round leads back to the menu, for the
+  // next review or drill.
+  if (round.saved && state.Settings.InfiniPractice) return std::nullopt;
+  return round.status;
+}
+
 Exit Program::ViewKanaChart() {
-  std::vector<const qe6::SetMetadata*> all;
-  for (const auto& set : menus.sets) all.push_back(set.get());
-  std::optional<qe6::Deck> deck = StatisticsDeck(all);
+  std::optional<qe6::Deck> deck = StatisticsDeck(DiscoveredSets());
   if (!deck) return EXIT_ERR_CREATE_STATS_SET;
   // An answers file that cannot be read has said so; the chart shows the
   // kana without their recall then.
@@ -69,13 +75,11 @@ Exit Program::PlayDue() {
   qe6::Deck review;
   for (size_t i = 0; i < due.due.size() && i < kReviewCards; ++i)
     review.push_back((*deck)[due.due[i].place]);
-  return PlayRound(APP_GAME_TIME_TRIAL, &review).status;
+  return PlayGiven(review);
 }
 
 Exit Program::PlayLookAlikes() {
-  std::vector<const qe6::SetMetadata*> all;
-  for (const auto& set : menus.sets) all.push_back(set.get());
-  auto [cards, cards_err] = CardsOf(all, state.Settings.Advanced);
+  auto [cards, cards_err] = CardsOf(DiscoveredSets(), state.Settings.Advanced);
   if (cards_err) {
     say_set_file_error(*cards_err, *world.err);
     return std::nullopt;
@@ -121,7 +125,7 @@ Exit Program::PlayLookAlikes() {
                << ".\n";
     return std::nullopt;
   }
-  return PlayRound(APP_GAME_TIME_TRIAL, &drill.cards).status;
+  return PlayGiven(drill.cards);
 }
 
 }  // namespace qe6game

@@ -325,3 +325,35 @@ TEST_F(PlayerTest, NothingDueNothingToDrillAndAnEmptyChart) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A card answered a year ago is due: the review plays it, saves it, and
+// with infini-practice on comes back to the play menu, where the review
+// finds nothing due any more.
+TEST_F(PlayerTest, TheReviewPlaysWhatIsDue) {
+  const std::string dir = ".local/share/qe6/";
+  home_.Write(dir + "settings.json",
+              "{\"advanced\":false,\"infini_practice\":true,\"weight_worst\":false,"
+              "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+  home_.Write(dir + "sessions.csv",
+              "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+              "session_end\n0.0.1,0,0,0,0,2025-01-01 10:00:00 +0000 UTC,"
+              "2025-01-01 10:01:00 +0000 UTC\n");
+  home_.Write(dir + "results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n0.0.1,0,0,kana,1,1s\n");
+  RunResult run = Run("0\n3\nka\n3\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string practice = PracticeMenu(false, {{false, "extra"}, {true, "kana"}});
+  const size_t saved = run.out.find("Statistics written to disk.\n" + practice +
+                                    "Nothing is due now; the next card falls due on ");
+  EXPECT_NE(saved, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": か of kana.\n" + practice + "\n", saved), std::string::npos);
+  EXPECT_NE(home_.Read(dir + "results_time_trial.csv").find("\n0.0.1,1,0,kana,1,"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
