@@ -67,8 +67,9 @@ Exit Program::PlayDue() {
     } else {
       const qe6::FlashCardT& next = *(*deck)[due.first];
       *world.out << "Nothing is due now; the next card falls due "
-                 << qe6::DueTimeText(qe6::LocalDateTime(due.first_due, 0)) << ": " << qe6::Printable(next.Character) << " of "
-                 << qe6::PrintableCell(next.Set) << ".\n";
+                 << qe6::DueTimeText(qe6::LocalDateTime(due.first_due, 0)) << ": "
+                 << qe6::Printable(next.Character) << " of " << qe6::PrintableCell(next.Set)
+                 << ".\n";
     }
     return std::nullopt;
   }
@@ -96,12 +97,15 @@ Exit Program::PlayLookAlikes() {
   std::string table = qe6::PathJoin({state.DataDir, qe6::kLookAlikesFile});
   struct stat st;
   if (lstat(table.c_str(), &st) != 0 && errno == ENOENT) table = world.look_alikes;
-  qe6::Result<qe6::LookAlikeGroups> groups =
-      table.empty() ? qe6::Result<qe6::LookAlikeGroups>{.error = qe6::Error{
-                                                            "no look-alike table came with qe6"}}
-                    : qe6::ReadLookAlikes(table);
+  qe6::Result<qe6::LookAlikeGroups> groups;
+  if (table.empty()) {
+    groups.error = qe6::Error{"no look-alike table came with qe6"};
+  } else {
+    groups = qe6::ReadLookAlikes(table);
+  }
   if (groups.error) {
-    *world.err << "qe6: couldn't read the look-alike table (" << qe6::Printable(groups.error->message)
+    *world.err << "qe6: couldn't read the look-alike table ("
+               << qe6::Printable(groups.error->message)
                << "): the drill goes by your mix-ups alone.\n";
   }
   // The switched-on cards, for a learner who has mixed nothing up yet.

@@ -65,8 +65,8 @@ struct KanaChart {
   std::vector<Grid> grids;  // by set, in deck order
 
   // Why no recall is shown when none is: the answers file could not be
-  // read, or the sessions file could not, or there is no answer at all, or none of the answers' sessions is
-  // in the sessions file.
+  // read, or the sessions file could not, or there is no answer at all, or
+  // none of the answers' sessions is in the sessions file.
   std::optional<Error> answers_unread;
   std::optional<Error> sessions_unread;
   bool any_answers = false;

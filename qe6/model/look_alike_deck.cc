@@ -42,8 +42,10 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<CardRecordT>&
     const RomajiIndex index(cards);
     for (const MixUp& m : top) {
       seeds.push_back(m.card);
-      for (const FlashCardT* other : index.CardsAccepting(m.pair->typed, cards[m.card].get()))
-        seeds.push_back(place.at(other));
+      for (const FlashCardT* other : index.CardsAccepting(m.pair->typed, cards[m.card].get())) {
+        // The index holds the cards themselves: every one has its place.
+        if (auto it = place.find(other); it != place.end()) seeds.push_back(it->second);
+      }
     }
   } else {
     std::vector<std::pair<double, size_t>> weakest;  // recall (2 when unknown), place

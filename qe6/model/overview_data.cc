@@ -29,7 +29,8 @@ std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
   const RomajiIndex index(deck);
   for (const MixUp& m : top) {
     const FlashCardT& card = *deck[m.card];
-    rows.push_back({&card, m.pair->typed, m.pair->times, index.CharactersText(m.pair->typed, &card)});
+    rows.push_back(
+        {&card, m.pair->typed, m.pair->times, index.CharactersText(m.pair->typed, &card)});
   }
   return rows;
 }

@@ -63,8 +63,8 @@ GridLines Render(const KanaChart::Grid& grid) {
   for (size_t c = 0; c < kChartColumns.size(); ++c) {
     size_t width = 0;
     for (const auto& row : grid.cells) {
-      if (row[c].card)
-        width = std::max(width, DisplayWidth(PrintableCell(row[c].card->Character, kCharacterCells)));
+      if (!row[c].card) continue;
+      width = std::max(width, DisplayWidth(PrintableCell(row[c].card->Character, kCharacterCells)));
     }
     if (width == 0) continue;
     columns.push_back(c);
@@ -76,6 +76,7 @@ GridLines Render(const KanaChart::Grid& grid) {
   if (!columns.empty()) --out.width;
   out.width = std::max<size_t>(out.width, kLabelCells + 8);
   out.lines.push_back(Pad(PrintableCell(grid.set, out.width), out.width));
+  if (columns.empty()) return out;  // no card has a place: they are listed below
   std::string header(kLabelCells, ' ');
   for (size_t k = 0; k < columns.size(); ++k) {
     if (k > 0) header += " ";
@@ -150,15 +151,14 @@ void StatisticsPrintKanaChart(const KanaChart& chart, std::ostream& out, bool co
   for (size_t g = 0; g < chart.grids.size();) {
     out << "\n";
     const GridLines left = Render(chart.grids[g]);
-    const bool pair = g + 1 < chart.grids.size() &&
-                      left.width + kGap + Render(chart.grids[g + 1]).width <= kChartWidth;
-    if (!pair) {
+    const GridLines right =
+        g + 1 < chart.grids.size() ? Render(chart.grids[g + 1]) : GridLines{};
+    if (right.lines.empty() || left.width + kGap + right.width > kChartWidth) {
       for (const std::string& line : left.lines) PrintTrimmed(line, out);
       PrintUnplaced(chart.grids[g], out);
       ++g;
       continue;
     }
-    const GridLines right = Render(chart.grids[g + 1]);
     const size_t lines = std::max(left.lines.size(), right.lines.size());
     for (size_t i = 0; i < lines; ++i) {
       std::string line = i < left.lines.size() ? left.lines[i] : std::string(left.width, ' ');
