@@ -18,12 +18,10 @@ qe6::Result<qe6::Deck> create_phonetic_set(
     const qe6::ApplicationSettingsT& settings,
     const std::map<int64_t, qe6::SetMetadata*>& target_sets) {
   std::set<std::string> files;
-  std::set<std::string> wanted;
   for (const auto& [id, set] : target_sets) {
-    if (!set->Enabled) continue;
-    files.insert(set->File);
-    wanted.insert(set->Name);
+    if (set->Enabled) files.insert(set->File);
   }
+  const std::set<std::string> wanted = enabled_set_names(target_sets);
   qe6::Deck deck;
   for (const std::string& file : files) {
     auto [sets, err] = qe6::SetsLoadFromJSON(file);
@@ -39,6 +37,14 @@ qe6::Result<qe6::Deck> create_phonetic_set(
     }
   }
   return {.value = std::move(deck)};
+}
+
+std::set<std::string> enabled_set_names(const std::map<int64_t, qe6::SetMetadata*>& target_sets) {
+  std::set<std::string> names;
+  for (const auto& [id, set] : target_sets) {
+    if (set->Enabled) names.insert(set->Name);
+  }
+  return names;
 }
 
 void say_set_file_error(const qe6::Error& error, std::ostream& err) {

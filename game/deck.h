@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "game/world.h"
@@ -24,6 +26,10 @@ namespace qe6game {
 qe6::Result<qe6::Deck> create_phonetic_set(
     const qe6::ApplicationSettingsT& settings,
     const std::map<int64_t, qe6::SetMetadata*>& target_sets);
+
+// The names of the sets whose record is Enabled: a set is switched on by
+// its name, in every file that holds it.
+std::set<std::string> enabled_set_names(const std::map<int64_t, qe6::SetMetadata*>& target_sets);
 
 // The play flow's message for a set file that create_phonetic_set could
 // not read, on `err`.

@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
   world.xdg_data_home = xdg_data_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
   // Installed beside the sets.
-  world.look_alikes =
-      (std::filesystem::path(BundledSetsDir()).parent_path() / qe6::kLookAlikesFile).string();
+  world.look_alikes = [] {
+    return (std::filesystem::path(BundledSetsDir()).parent_path() / qe6::kLookAlikesFile).string();
+  };
   world.terminal_rows = [] {
     winsize size{};
     if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

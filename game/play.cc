@@ -62,7 +62,6 @@ int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& 
   return size;
 }
 
-
 namespace {
 
 // The sizes of the drawings of `set_dir` (its directories named by a

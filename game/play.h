@@ -25,7 +25,6 @@ void clear_screen(std::ostream& out);
 int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& world,
                    bool shuffle);
 
-
 // Rows a drawing of size N needs on the screen besides its N lines: the
 // line above, the counters, the blank lines around it and the prompt.
 inline constexpr int kRowsBesideArt = 6;

@@ -215,23 +215,26 @@ std::optional<qe6::Deck> Program::GameDeck(bool* drawn) {
   *drawn = false;
   std::optional<qe6::Deck> deck = SwitchedOnDeck();
   if (!deck || !state.Settings.WeightWorst) return deck;
-  std::ostringstream messages;  // the passes' own lines would say too much
-  auto [history, history_err] =
-      qe6::LoadHistory(state.DataDir, *deck, {.only_with_memory = true}, messages);
-  if (history.sessions_unread) {
-    *world.err << "Couldn't read your sessions for weight-worst ("
-               << qe6::Printable(history.sessions_unread->message)
-               << "): every card comes once.\n";
-    return deck;
-  }
-  if (history_err) {
-    *world.err << "Couldn't read your answers for weight-worst ("
-               << qe6::Printable(history_err->message) << "): every card comes once.\n";
-    return deck;
-  }
+  std::optional<qe6::HistoryModel> history =
+      ModelledHistory(*deck, "for weight-worst", ": every card comes once");
+  if (!history) return deck;
   *drawn = true;
-  return weighted_draw(*deck, weight_worst_weights(history.records, world.clock->Now()),
+  return weighted_draw(*deck, weight_worst_weights(history->records, world.clock->Now()),
                        weight_worst_size(deck->size()), *world.random);
+}
+
+std::optional<qe6::HistoryModel> Program::ModelledHistory(const qe6::Deck& deck,
+                                                          const char* purpose,
+                                                          const char* instead) {
+  std::ostringstream messages;  // the passes' own lines would say too much
+  auto [history, err] =
+      qe6::LoadHistory(state.DataDir, deck, {.only_with_memory = true}, messages);
+  if (!history.sessions_unread && !err) return history;
+  const qe6::Error& why = history.sessions_unread ? *history.sessions_unread : *err;
+  *world.err << "Couldn't read your " << (history.sessions_unread ? "sessions" : "answers")
+             << " " << purpose << " (" << qe6::Printable(why.message) << ")" << instead
+             << ".\n";
+  return std::nullopt;
 }
 
 Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {

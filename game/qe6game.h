@@ -15,6 +15,7 @@
 #include "game/world.h"
 #include "orrel/orrel.h"
 #include "qe6/model/confusions.h"
+#include "qe6/model/history.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6game {
@@ -82,6 +83,11 @@ class Program {
   // The cards the games play: the enabled sets' cards without the families
   // that are off. None, having said why, when there is no card to play.
   std::optional<qe6::Deck> SwitchedOnDeck();
+  // The history of `deck` with the memory model; none when the sessions or
+  // the answers cannot be read, which one line on standard error says:
+  // "Couldn't read your sessions <purpose> (why)<instead>."
+  std::optional<qe6::HistoryModel> ModelledHistory(const qe6::Deck& deck, const char* purpose,
+                                                   const char* instead);
   // The deck of one game: the switched-on cards, with weight-worst the
   // weighted draw of them (then `*drawn`).
   std::optional<qe6::Deck> GameDeck(bool* drawn);

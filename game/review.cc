@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "qe6/model/history.h"
 #include "qe6/model/kana_chart.h"
 #include "qe6/model/look_alike_deck.h"
+#include "qe6/model/memory.h"
 #include "qe6/screens/kana_chart.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
@@ -50,17 +53,10 @@ Exit Program::ViewKanaChart() {
 Exit Program::PlayDue() {
   std::optional<qe6::Deck> deck = SwitchedOnDeck();
   if (!deck) return std::nullopt;
-  std::ostringstream messages;  // the passes' own lines would say too much
-  auto [history, err] =
-      qe6::LoadHistory(state.DataDir, *deck, {.only_with_memory = true}, messages);
-  if (history.sessions_unread || err) {
-    const qe6::Error& why = history.sessions_unread ? *history.sessions_unread : *err;
-    *world.err << "Couldn't read your " << (history.sessions_unread ? "sessions" : "answers")
-               << " to tell what is due (" << qe6::Printable(why.message) << ").\n";
-    return std::nullopt;
-  }
-  const qe6::DateTime now = world.clock->Now();
-  const qe6::DueCards due = qe6::DueCardsOf(*deck, history.records, now);
+  std::optional<qe6::HistoryModel> history = ModelledHistory(*deck, "to tell what is due", "");
+  if (!history) return std::nullopt;
+  const qe6::DueCards due =
+      qe6::DueCardsOf(history->records, qe6::RecallsNow(history->records, world.clock->Now()));
   if (due.due.empty()) {
     if (due.known == 0) {
       *world.out << "Nothing is due: you have not answered any of the cards you play yet.\n";
@@ -96,7 +92,8 @@ Exit Program::PlayLookAlikes() {
   // qe6. Without either the mix-ups alone make the drill.
   std::string table = qe6::PathJoin({state.DataDir, qe6::kLookAlikesFile});
   struct stat st;
-  if (lstat(table.c_str(), &st) != 0 && errno == ENOENT) table = world.look_alikes;
+  if (lstat(table.c_str(), &st) != 0 && errno == ENOENT)
+    table = world.look_alikes ? world.look_alikes() : "";
   qe6::Result<qe6::LookAlikeGroups> groups;
   if (table.empty()) {
     groups.error = qe6::Error{"no look-alike table came with qe6"};
@@ -108,16 +105,21 @@ Exit Program::PlayLookAlikes() {
                << qe6::Printable(groups.error->message)
                << "): the drill goes by your mix-ups alone.\n";
   }
-  // The switched-on cards, for a learner who has mixed nothing up yet.
-  std::set<std::pair<std::string, int64_t>> on;
-  auto [play, play_err] = create_phonetic_set(state.Settings, menus.PRACTICE_SET_CALLBACKS);
-  if (!play_err) drop_disabled_families(state.Settings, &play);
-  for (const qe6::CardRef& card : play) on.emplace(card->Set, card->Id);
+  // For a learner who has mixed nothing up yet: the cards among them that a
+  // game deals, those of the sets switched on, without the families off.
+  const std::set<std::string> on_sets = enabled_set_names(menus.PRACTICE_SET_CALLBACKS);
+  qe6::Deck on;
+  std::copy_if(cards.begin(), cards.end(), std::back_inserter(on),
+               [&](const qe6::CardRef& card) { return on_sets.count(card->Set) > 0; });
+  drop_disabled_families(state.Settings, &on);
+  std::set<const qe6::FlashCardT*> dealt;
+  for (const qe6::CardRef& card : on) dealt.insert(card.get());
   std::vector<bool> switched_on;
-  for (const qe6::CardRef& card : cards) switched_on.push_back(on.count({card->Set, card->Id}) > 0);
+  for (const qe6::CardRef& card : cards) switched_on.push_back(dealt.count(card.get()) > 0);
 
-  const qe6::LookAlikeDeck drill = qe6::LookAlikeDeckOf(
-      cards, history.records, history.confusions, groups.value, switched_on, world.clock->Now());
+  const qe6::LookAlikeDeck drill =
+      qe6::LookAlikeDeckOf(cards, qe6::RecallsNow(history.records, world.clock->Now()),
+                           history.confusions, groups.value, switched_on);
   if (drill.cards.empty() && on.empty()) {
     *world.err << "You have not selected any sets!\n";
     return std::nullopt;

@@ -107,9 +107,9 @@ struct World {
   // XDG_DATA_DIRS ("" when unset): where bundled sets are looked for when
   // the data directory has none. Absent: nowhere.
   std::optional<std::string> xdg_data_dirs;
-  // The look-alike table that came with qe6, for a data directory without
-  // its own; empty: none.
-  std::string look_alikes;
+  // Where the look-alike table that came with qe6 is, for a data directory
+  // without its own; asked only when a drill needs it. None or "": nowhere.
+  std::function<std::string()> look_alikes;
 };
 
 // How the program waits for the lock of the statistics files while another

@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qe6/model/memory.h"
-
 namespace qe6 {
 
-DueCards DueCardsOf(const Deck& deck, const std::vector<CardRecordT>& records,
-                    const DateTime& now) {
+DueCards DueCardsOf(const std::vector<CardRecordT>& records, const std::vector<double>& recall) {
   DueCards cards;
   double first = 0;  // seconds since 1970
-  for (size_t i = 0; i < deck.size(); ++i) {
+  for (size_t i = 0; i < records.size(); ++i) {
     if (!records[i].memory.reviewed()) continue;
-    const double recall = StatisticsRecall(records[i], now);
     const double falls_due =
         static_cast<double>(records[i].last_review.unix) + records[i].memory.stability * 86400;
     if (cards.known++ == 0 || falls_due < first) {
       first = falls_due;
       cards.first = i;
     }
-    if (recall < kDueRecall) cards.due.push_back({i, recall});
+    if (recall[i] < kDueRecall) cards.due.push_back({i, recall[i]});
   }
   cards.first_due = static_cast<int64_t>(std::floor(first));
   std::stable_sort(cards.due.begin(), cards.due.end(),

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "qe6/store/qe6types.h"
-#include "qe6/text/datetime.h"
 
 namespace qe6 {
 
@@ -33,10 +32,10 @@ struct DueCards {
   int64_t first_due = 0;
 };
 
-// The due cards of `deck` at `now`, from `records` (by place in the deck,
-// with the memory model). Cards never reviewed are new, not due.
-DueCards DueCardsOf(const Deck& deck, const std::vector<CardRecordT>& records,
-                    const DateTime& now);
+// The due cards among `records` (by place in the deck, with the memory
+// model), by their `recall` now (RecallsNow). Cards never reviewed are new,
+// not due.
+DueCards DueCardsOf(const std::vector<CardRecordT>& records, const std::vector<double>& recall);
 
 }  // namespace qe6
 

@@ -96,6 +96,7 @@ KanaChart StatisticsKanaChart(const Deck& deck, const Result<HistoryModel>& hist
   // What could not be read in full shows no recall at all.
   const std::vector<CardRecordT> unknown(history.error ? deck.size() : 0);
   const std::vector<CardRecordT>& records = history.error ? unknown : history.value.records;
+  const std::vector<double> recall = RecallsNow(records, now);
   for (size_t i = 0; i < deck.size(); ++i) {
     chart.any_answers = chart.any_answers || records[i].answers > 0;
     chart.modelled = chart.modelled || records[i].memory.reviewed();
@@ -111,8 +112,7 @@ KanaChart StatisticsKanaChart(const Deck& deck, const Result<HistoryModel>& hist
       grid = &chart.grids.back();
       grid->set = card.Set;
     }
-    const double recall = records[i].memory.reviewed() ? StatisticsRecall(records[i], now) : -1;
-    const KanaChart::Cell cell{&card, recall};
+    const KanaChart::Cell cell{&card, recall[i]};
     bool placed = false;
     for (const std::string& romaji : card.Valid) {
       const std::optional<KanaPlace> place = KanaPlaceOf(romaji);

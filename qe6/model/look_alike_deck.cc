@@ -4,14 +4,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "qe6/model/memory.h"
-
 namespace qe6 {
 
-LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<CardRecordT>& records,
+LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& recall,
                               const std::vector<Confusion>& pairs,
                               const LookAlikeGroups& groups,
-                              const std::vector<bool>& switched_on, const DateTime& now) {
+                              const std::vector<bool>& switched_on) {
   std::unordered_map<std::string_view, std::vector<size_t>> by_character;
   std::unordered_map<const FlashCardT*, size_t> place;
   for (size_t i = 0; i < cards.size(); ++i) {
@@ -51,8 +49,7 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<CardRecordT>&
     std::vector<std::pair<double, size_t>> weakest;  // recall (2 when unknown), place
     for (size_t i = 0; i < cards.size(); ++i) {
       if (!switched_on[i] || look_alikes(i).empty()) continue;
-      weakest.emplace_back(
-          records[i].memory.reviewed() ? StatisticsRecall(records[i], now) : 2.0, i);
+      weakest.emplace_back(recall[i] < 0 ? 2.0 : recall[i], i);
     }
     std::stable_sort(weakest.begin(), weakest.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

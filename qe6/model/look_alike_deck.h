@@ -9,7 +9,6 @@
 #include "qe6/model/confusions.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/qe6types.h"
-#include "qe6/text/datetime.h"
 
 namespace qe6 {
 
@@ -24,16 +23,16 @@ struct LookAlikeDeck {
 };
 
 // The drill over `cards` (every card of the discovered sets, with their
-// `records` by place): the cards of the kDrillMixUps pairs of `pairs` that
+// `recall` now by place, -1 when not known): the cards of the kDrillMixUps pairs of `pairs` that
 // come up most, the card shown and every card that takes the text typed (as
 // the overview lists them); with no pair, the kDrillWeakest cards that
-// `switched_on` (by place) and that have a look-alike, the lowest recall at
-// `now` first, then in deck order. Each with the cards whose character is
+// `switched_on` (by place) and that have a look-alike, the lowest recall
+// first, then in deck order. Each with the cards whose character is
 // in a group of `groups` with its own.
-LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<CardRecordT>& records,
+LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& recall,
                               const std::vector<Confusion>& pairs,
                               const LookAlikeGroups& groups,
-                              const std::vector<bool>& switched_on, const DateTime& now);
+                              const std::vector<bool>& switched_on);
 
 }  // namespace qe6
 

@@ -96,6 +96,14 @@ double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead)
   return MemoryRecall(std::max(since / 86400, 0.0) + ahead, r.memory.stability);
 }
 
+std::vector<double> RecallsNow(const std::vector<CardRecordT>& records, const DateTime& now) {
+  std::vector<double> recall(records.size(), -1);
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].memory.reviewed()) recall[i] = StatisticsRecall(records[i], now);
+  }
+  return recall;
+}
+
 int RecallPercent(double recall) { return static_cast<int>(std::floor(recall * 100)); }
 
 }  // namespace qe6

@@ -8,6 +8,7 @@
 #define QE6_MODEL_MEMORY_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "qe6/store/qe6types.h"
 #include "qe6/text/datetime.h"
@@ -39,6 +40,10 @@ double MemoryRecall(double days, double stability);
 // `now` plus `ahead` days, the time since its last review counted in days
 // as a real number, never below 0.
 double StatisticsRecall(const CardRecordT& r, const DateTime& now, double ahead = 0);
+
+// The recall at `now` of each card of `records`; -1 for one the model has
+// no review of.
+std::vector<double> RecallsNow(const std::vector<CardRecordT>& records, const DateTime& now);
 
 // A recall in whole percent, rounded down: a due card never shows 90.
 int RecallPercent(double recall);

@@ -56,13 +56,9 @@ OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& histor
     data.sets.push_back(std::move(row));
   }
 
-  // The recall now of each card the memory model has a review of; -1 for
-  // the others, which it does not list.
-  std::vector<double> recall(deck.size(), -1);
-  for (size_t i = 0; i < deck.size(); ++i) {
-    if (records[i].memory.reviewed()) recall[i] = StatisticsRecall(records[i], now);
-  }
-  const DueCards due = DueCardsOf(deck, records, now);
+  // The model does not list the cards it has no review of (recall -1).
+  const std::vector<double> recall = RecallsNow(records, now);
+  const DueCards due = DueCardsOf(records, recall);
   data.due = static_cast<int64_t>(due.due.size());
   data.known = due.known;
   data.first_due = due.first_due;

@@ -71,12 +71,14 @@ GridLines Render(const KanaChart::Grid& grid) {
     widths.push_back(std::max<size_t>(width, 2));
   }
   GridLines out;
-  out.width = kLabelCells;
-  for (size_t w : widths) out.width += w + 1 + kPercentCells + 1;
-  if (!columns.empty()) --out.width;
-  out.width = std::max<size_t>(out.width, kLabelCells + 8);
+  if (columns.empty()) {  // no card has a place: they are listed below
+    out.lines.push_back(PrintableCell(grid.set));
+    out.width = DisplayWidth(out.lines.back());
+    return out;
+  }
+  out.width = kLabelCells - 1;
+  for (size_t w : widths) out.width += 1 + w + 1 + kPercentCells;
   out.lines.push_back(Pad(PrintableCell(grid.set, out.width), out.width));
-  if (columns.empty()) return out;  // no card has a place: they are listed below
   std::string header(kLabelCells, ' ');
   for (size_t k = 0; k < columns.size(); ++k) {
     if (k > 0) header += " ";

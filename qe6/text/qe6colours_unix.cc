@@ -1,6 +1,5 @@
 #include "qe6/text/qe6colours_unix.h"
 
-
 namespace qe6 {
 namespace {
 

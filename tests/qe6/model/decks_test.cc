@@ -4,6 +4,7 @@
 
 #include "qe6/model/due.h"
 #include "qe6/model/look_alike_deck.h"
+#include "qe6/model/memory.h"
 #include "tests/cards.h"
 
 namespace qe6 {
@@ -21,6 +22,11 @@ CardRecordT Reviewed(double stability, double days_ago) {
   return r;
 }
 
+// The due cards of `records` now.
+DueCards Due(const std::vector<CardRecordT>& records) {
+  return DueCardsOf(records, RecallsNow(records, kNow));
+}
+
 std::vector<std::string> Characters(const Deck& deck) {
   std::vector<std::string> characters;
   for (const CardRef& card : deck) characters.push_back(card->Character);
@@ -28,11 +34,9 @@ std::vector<std::string> Characters(const Deck& deck) {
 }
 
 TEST(DueCardsTest, LowestRecallFirstNewCardsAreNotDue) {
-  const Deck deck = {Card("h", 0, "a"), Card("h", 1, "b"), Card("h", 2, "c"),
-                     Card("h", 3, "d"), Card("h", 4, "e")};
   const std::vector<CardRecordT> records = {Reviewed(1, 2), CardRecordT{}, Reviewed(1, 9),
                                             Reviewed(30, 1), Reviewed(1, 2)};
-  const DueCards due = DueCardsOf(deck, records, kNow);
+  const DueCards due = Due(records);
   ASSERT_EQ(due.due.size(), 3u);
   EXPECT_EQ(due.due[0].place, 2u);  // the longest overdue
   EXPECT_EQ(due.due[1].place, 0u);  // a tie keeps deck order
@@ -43,13 +47,12 @@ TEST(DueCardsTest, LowestRecallFirstNewCardsAreNotDue) {
   EXPECT_EQ(due.first_due, kNow.Unix - 8 * 86400);
 
   // None due: when the first falls due, and which.
-  const DueCards none = DueCardsOf(deck, {CardRecordT{}, Reviewed(30, 1), CardRecordT{},
-                                          Reviewed(3, 1), CardRecordT{}},
-                                   kNow);
+  const DueCards none =
+      Due({CardRecordT{}, Reviewed(30, 1), CardRecordT{}, Reviewed(3, 1), CardRecordT{}});
   EXPECT_TRUE(none.due.empty());
   EXPECT_EQ(none.first, 3u);
   EXPECT_EQ(none.first_due, kNow.Unix + 2 * 86400);
-  EXPECT_EQ(DueCardsOf(deck, std::vector<CardRecordT>(5), kNow).known, 0);
+  EXPECT_EQ(Due(std::vector<CardRecordT>(5)).known, 0);
 }
 
 class LookAlikeDeckTest : public ::testing::Test {
@@ -57,7 +60,7 @@ class LookAlikeDeckTest : public ::testing::Test {
   LookAlikeDeck Make(const std::vector<Confusion>& pairs, const LookAlikeGroups& groups,
                      std::vector<bool> on = {}) {
     if (on.empty()) on.assign(cards_.size(), true);
-    return LookAlikeDeckOf(cards_, records_, pairs, groups, on, kNow);
+    return LookAlikeDeckOf(cards_, RecallsNow(records_, kNow), pairs, groups, on);
   }
   const Deck cards_ = {Card("k", 0, "シ", {"shi"}), Card("k", 1, "ツ", {"tsu"}),
                        Card("k", 2, "ソ", {"so"}),  Card("k", 3, "ン", {"n"}),
