@@ -104,7 +104,8 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
   }
   std::error_code ec;
   if (!fs::is_directory(bundled, ec)) {
-    err << "qe6: cannot install the sets: there are no bundled sets in " << bundled << "\n";
+    err << "qe6: cannot install the sets: there are no bundled sets in "
+        << qe6::Printable(bundled) << "\n";
     return EXIT_ERR_INSTALL_SETS;
   }
   const fs::path target = qe6::PathJoin({*data_dir, "sets"});
@@ -124,7 +125,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     // files stay as they are.
     auto [fresh, copy_err] = CopyBundledFile(it->path(), target / relative);
     if (copy_err) {
-      err << "qe6: cannot install the sets: " << copy_err->message << "\n";
+      err << "qe6: cannot install the sets: " << qe6::Printable(copy_err->message) << "\n";
       return EXIT_ERR_INSTALL_SETS;
     }
     if (!fresh) {
@@ -136,7 +137,8 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     }
   }
   if (ec) {
-    err << "qe6: cannot install the sets: cannot read " << bundled << ": " << ec.message()
+    err << "qe6: cannot install the sets: cannot read " << qe6::Printable(bundled) << ": "
+        << ec.message()
         << "\n";
     return EXIT_ERR_INSTALL_SETS;
   }
@@ -147,7 +149,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     out << "left " << kept
         << (kept == 1 ? " file that was there already\n" : " files that were there already\n");
   }
-  out << "The sets are in " << target.string()
+  out << "The sets are in " << qe6::Printable(target.string())
       << ": start qe6 and switch them on in \"play a game!\".\n";
   return 0;
 }

@@ -15,19 +15,24 @@
 
 #include "game/command_line.h"
 #include "game/qe6game.h"
+#include "game/set_menus.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
 #include "qe6/text/qe6colours_unix.h"
 
 namespace {
 
-// The card sets installed with qe6: share/qe6/sets beside the bin directory
-// of the running program, so that an unpacked package works wherever it
-// lies; else where the build was configured to install them; else, for a
-// program run from its build tree before it is installed, the sets of the
-// source tree it was built from.
-std::string BundledSetsDir() {
+// The card sets installed with qe6: those a start plays, found through
+// XDG_DATA_DIRS (`xdg_data_dirs`); else share/qe6/sets beside the bin
+// directory of the running program, so that an unpacked package works
+// wherever it lies; else where the build was configured to install them;
+// else, for a program run from its build tree before it is installed, the
+// sets of the source tree it was built from.
+std::string BundledSetsDir(const char* xdg_data_dirs) {
   namespace fs = std::filesystem;
+  const std::string found =
+      qe6game::bundled_sets_dir(qe6::SystemDataDirectories(xdg_data_dirs ? xdg_data_dirs : ""));
+  if (!found.empty()) return found;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -80,7 +85,8 @@ int main(int argc, char** argv) {
       std::cout << "qe6 " << qe6::QE_6_VERSION << "\n";
       return 0;
     case qe6game::Command::kInstallSets:
-      return qe6game::install_sets(BundledSetsDir(), qe6::DataDirectory(home, xdg_data_home),
+      return qe6game::install_sets(BundledSetsDir(xdg_data_dirs),
+                                   qe6::DataDirectory(home, xdg_data_home),
                                    std::cout, std::cerr);
     case qe6game::Command::kPlay:
       break;
@@ -111,8 +117,10 @@ int main(int argc, char** argv) {
   world.xdg_data_home = xdg_data_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
   // Installed beside the sets.
-  world.look_alikes = [] {
-    return (std::filesystem::path(BundledSetsDir()).parent_path() / qe6::kLookAlikesFile).string();
+  world.look_alikes = [xdg_data_dirs] {
+    return (std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path() /
+            qe6::kLookAlikesFile)
+        .string();
   };
   world.terminal_rows = [] {
     winsize size{};

@@ -238,7 +238,10 @@ std::optional<qe6::HistoryModel> Program::ModelledHistory(const qe6::Deck& deck,
 }
 
 Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
-  if (qe6::MaybeError blocker = qe6::StatisticsGameBlocker(state)) {
+  world.out->flush();  // the check may wait for another qe6's save
+  const int64_t load =
+      game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
+  if (qe6::MaybeError blocker = qe6::StatisticsGameBlocker(state, load, LockWaitOf(world))) {
     *world.err << "qe6: this game could not be saved, so it does not start: "
                << qe6::Printable(blocker->message) << "\n";
     return {.saved = false, .status = std::nullopt, .missed = {}};

@@ -39,13 +39,18 @@ Exit Program::PlayGiven(const qe6::Deck& cards) {
 }
 
 Exit Program::ViewKanaChart() {
-  std::optional<qe6::Deck> deck = StatisticsDeck(DiscoveredSets());
-  if (!deck) return EXIT_ERR_CREATE_STATS_SET;
+  // A set file changed while qe6 runs is named, and the chart is not
+  // shown; the learner stays in the menu.
+  auto [deck, cards_err] = CardsOf(DiscoveredSets(), state.Settings.Advanced);
+  if (cards_err) {
+    say_set_file_error(*cards_err, *world.err);
+    return std::nullopt;
+  }
   // An answers file that cannot be read has said so; the chart shows the
   // kana without their recall then.
   const qe6::Result<qe6::HistoryModel> history =
-      qe6::LoadHistory(state.DataDir, *deck, {}, *world.err);
-  qe6::StatisticsPrintKanaChart(qe6::StatisticsKanaChart(*deck, history, world.clock->Now()),
+      qe6::LoadHistory(state.DataDir, deck, {}, *world.err);
+  qe6::StatisticsPrintKanaChart(qe6::StatisticsKanaChart(deck, history, world.clock->Now()),
                                 *world.out, world.colours);
   return std::nullopt;
 }

@@ -19,6 +19,10 @@ std::string fallback_sets_dir(const std::string& data_dir,
   struct stat st;
   const std::string own = qe6::PathJoin({data_dir, "sets"});
   if (lstat(own.c_str(), &st) == 0 || errno != ENOENT) return "";
+  return bundled_sets_dir(system_dirs);
+}
+
+std::string bundled_sets_dir(const std::vector<std::string>& system_dirs) {
   for (const std::string& dir : system_dirs) {
     const std::string sets = qe6::PathJoin({dir, "qe6", "sets"});
     std::error_code ec;
@@ -108,11 +112,15 @@ void set_toggle(int64_t id, const MenuTree& menus, qe6::ApplicationStateT& state
   qe6::SetMetadata* set = menus.PRACTICE_SET_CALLBACKS.at(id);
   // Switched to the opposite of what this window shows; another window's
   // choices for other sets stay.
-  const bool on = !set->Enabled;
-  set->Enabled = on;
+  set->Enabled = !set->Enabled;
+  // The file holds names: a name stays while any set of it is on here, so
+  // that the next start does not switch that one off too.
+  bool name_on = false;
+  for (const auto& [other_id, other] : menus.PRACTICE_SET_CALLBACKS)
+    name_on = name_on || (other->Enabled && other->Name == set->Name);
   (void)settings_change(
-      state, [&](qe6::ApplicationSettingsT& s) { settings_mod_set(set->Name, on, s); }, wait,
-      err);
+      state, [&](qe6::ApplicationSettingsT& s) { settings_mod_set(set->Name, name_on, s); },
+      wait, err);
 }
 
 }  // namespace qe6game

@@ -23,6 +23,12 @@ namespace qe6game {
 std::string fallback_sets_dir(const std::string& data_dir,
                               const std::vector<std::string>& system_dirs);
 
+// qe6/sets under the first of `system_dirs` that holds a set file, or "".
+// The one place the sets that came with qe6 are read from: their drawings
+// are below it, the look-alike table beside it, and --install-sets copies
+// it.
+std::string bundled_sets_dir(const std::vector<std::string>& system_dirs);
+
 // The sets of the state's sets directory, or why they cannot be had.
 using FoundSets = qe6::Result<std::vector<std::unique_ptr<qe6::SetMetadata>>>;
 FoundSets discover_sets(const qe6::ApplicationStateT& state);

@@ -16,11 +16,13 @@ DueCards DueCardsOf(const std::vector<CardRecordT>& records, const std::vector<d
       first = falls_due;
       cards.first = i;
     }
-    if (recall[i] < kDueRecall) cards.due.push_back({i, recall[i]});
+    if (recall[i] < kDueRecall || records[i].missed_last)
+      cards.due.push_back({i, recall[i], records[i].missed_last});
   }
   cards.first_due = static_cast<int64_t>(std::floor(first));
   std::stable_sort(cards.due.begin(), cards.due.end(),
                    [](const DueCards::Card& a, const DueCards::Card& b) {
+                     if (a.missed != b.missed) return a.missed;
                      return a.recall < b.recall;
                    });
   return cards;

@@ -1,5 +1,7 @@
 // Which cards the memory model says are due for review: those whose recall
-// has fallen below 90%, and when the first of the others falls due. The
+// has fallen below 90%, and those whose last answer was wrong (just after a
+// miss the model's recall is near 100%, but a learner rightly expects a
+// missed card back at once); and when the first of the others falls due. The
 // overview's due line and the review of what is due both read it.
 
 #ifndef QE6_MODEL_DUE_H_
@@ -17,11 +19,12 @@ namespace qe6 {
 inline constexpr double kDueRecall = 0.9;
 
 struct DueCards {
-  // Places in the deck of the cards due now, the lowest recall first (ties
-  // in deck order), with their recall.
+  // Places in the deck of the cards due now, those missed last time first,
+  // then the lowest recall first (ties in deck order), with their recall.
   struct Card {
     size_t place = 0;
     double recall = 0;
+    bool missed = false;  // its last answer was wrong
   };
   std::vector<Card> due;
   int64_t known = 0;  // cards the model has a review of

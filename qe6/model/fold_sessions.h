@@ -140,6 +140,7 @@ inline void Remember(CardRecordT* r, const SessionStart& start, bool right) {
   r->memory = MemoryNextState(r->memory, start.day - r->last_review.day,
                               right ? kMemoryGood : kMemoryAgain);
   r->last_review = start;
+  r->missed_last = !right;
 }
 
 // Each part held keeps totals for every card of the deck: a deck larger

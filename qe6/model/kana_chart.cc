@@ -112,7 +112,8 @@ KanaChart StatisticsKanaChart(const Deck& deck, const Result<HistoryModel>& hist
       grid = &chart.grids.back();
       grid->set = card.Set;
     }
-    const KanaChart::Cell cell{&card, recall[i]};
+    const KanaChart::Cell cell{&card, recall[i], records[i].missed_last && recall[i] >= 0};
+    chart.any_missed = chart.any_missed || cell.missed;
     bool placed = false;
     for (const std::string& romaji : card.Valid) {
       const std::optional<KanaPlace> place = KanaPlaceOf(romaji);

@@ -54,6 +54,7 @@ struct KanaChart {
   struct Cell {
     const FlashCardT* card = nullptr;  // none: no card of the set goes there
     double recall = -1;                // now; -1 when not known
+    bool missed = false;               // its last answer was wrong: due now
   };
   struct Grid {
     std::string set;
@@ -71,6 +72,7 @@ struct KanaChart {
   std::optional<Error> sessions_unread;
   bool any_answers = false;
   bool modelled = false;
+  bool any_missed = false;  // a cell is missed
 };
 
 // The chart of the cards of `deck` at `now`, from their `history`; when it

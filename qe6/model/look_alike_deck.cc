@@ -16,22 +16,31 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
     by_character[cards[i]->Character].push_back(i);
     place.emplace(cards[i].get(), i);
   }
-  // The cards that look like card `i`, itself left out.
-  auto look_alikes = [&](size_t i) {
-    std::vector<size_t> found;
-    for (const std::vector<std::string>& group : groups) {
-      if (std::find(group.begin(), group.end(), cards[i]->Character) == group.end()) continue;
-      for (const std::string& character : group) {
-        auto it = by_character.find(character);
-        if (it == by_character.end()) continue;
-        for (size_t j : it->second) {
-          if (j != i) found.push_back(j);
-        }
-      }
+  // The groups of each character, indexed once: a table may hold many
+  // groups, a deck many cards, and neither is walked once per card.
+  std::unordered_map<std::string_view, std::vector<size_t>> groups_of;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (const std::string& character : groups[g]) {
+      if (!by_character.count(character)) continue;
+      std::vector<size_t>& of = groups_of[character];
+      if (of.empty() || of.back() != g) of.push_back(g);
     }
-    return found;
+  }
+  // Whether a card of `character` has a look-alike: another card in one of
+  // its groups (of another character, or of the same in another set).
+  std::unordered_map<std::string_view, bool> has_look_alike;
+  auto look_alike_of = [&](std::string_view character) {
+    auto [it, fresh] = has_look_alike.emplace(character, false);
+    if (!fresh) return it->second;
+    auto of = groups_of.find(character);
+    if (of == groups_of.end()) return false;
+    bool found = by_character.at(character).size() >= 2;
+    for (size_t g = 0; !found && g < of->second.size(); ++g) {
+      for (const std::string& other : groups[of->second[g]])
+        found = found || (other != character && by_character.count(other));
+    }
+    return it->second = found;
   };
-
   LookAlikeDeck deck;
   std::vector<size_t> seeds;
   const std::vector<MixUp> top = TopMixUps(cards, pairs, kDrillMixUps);
@@ -48,7 +57,7 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
   } else {
     std::vector<std::pair<double, size_t>> weakest;  // recall (2 when unknown), place
     for (size_t i = 0; i < cards.size(); ++i) {
-      if (!switched_on[i] || look_alikes(i).empty()) continue;
+      if (!switched_on[i] || !look_alike_of(cards[i]->Character)) continue;
       weakest.emplace_back(recall[i] < 0 ? 2.0 : recall[i], i);
     }
     std::stable_sort(weakest.begin(), weakest.end(),
@@ -62,9 +71,23 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
     taken[i] = true;
     deck.cards.push_back(cards[i]);
   };
+  // A character whose cards are all taken, or whose groups all are, is
+  // not looked at again.
+  std::unordered_map<std::string_view, bool> all_taken, groups_taken;
   for (size_t seed : seeds) {
     take(seed);
-    for (size_t other : look_alikes(seed)) take(other);
+    const std::string_view character = cards[seed]->Character;
+    auto of = groups_of.find(character);
+    if (of == groups_of.end() || groups_taken[character]) continue;
+    groups_taken[character] = true;
+    for (size_t g : of->second) {
+      for (const std::string& other : groups[g]) {
+        auto it = by_character.find(other);
+        if (it == by_character.end() || all_taken[it->first]) continue;
+        all_taken[it->first] = true;
+        for (size_t j : it->second) take(j);
+      }
+    }
   }
   return deck;
 }

@@ -38,16 +38,25 @@ std::string ColourOf(RecallBand band) {
   return "";
 }
 
-std::string PercentText(double recall) {
-  return recall < 0 ? kNeverMark : std::to_string(RecallPercent(recall));
+// Beside the recall of a card missed last time.
+constexpr char kMissedMark[] = "!";
+
+std::string PercentText(const KanaChart::Cell& cell) {
+  if (cell.recall < 0) return kNeverMark;
+  return (cell.missed ? kMissedMark : "") + std::to_string(RecallPercent(cell.recall));
+}
+
+// A missed card is due now, whatever its recall: red.
+std::string ColourOf(const KanaChart::Cell& cell) {
+  return ColourOf(cell.missed ? RecallBand::kLow : RecallBandOf(cell.recall));
 }
 
 // A cell as wide as its column: the character, then the recall on the right.
 std::string CellText(const KanaChart::Cell& cell, size_t character_cells) {
   if (!cell.card) return std::string(character_cells + 1 + kPercentCells, ' ');
-  return ColourOf(RecallBandOf(cell.recall)) +
+  return ColourOf(cell) +
          Pad(PrintableCell(cell.card->Character, kCharacterCells), character_cells) + " " +
-         Pad(PercentText(cell.recall), kPercentCells, /*right=*/true) + COLOURS.at("CLEAR");
+         Pad(PercentText(cell), kPercentCells, /*right=*/true) + COLOURS.at("CLEAR");
 }
 
 // A grid as lines of the same width: its set's name, the columns' names,
@@ -113,7 +122,7 @@ void PrintUnplaced(const KanaChart::Grid& grid, std::ostream& out) {
   size_t width = DisplayWidth(line);
   for (const KanaChart::Cell& cell : grid.unplaced) {
     const std::string character = PrintableCell(cell.card->Character, kCharacterCells);
-    const std::string percent = PercentText(cell.recall);
+    const std::string percent = PercentText(cell);
     const size_t cells = 1 + DisplayWidth(character) + 1 + percent.size();
     if (width + cells > kChartWidth) {
       out << line << "\n";
@@ -121,7 +130,7 @@ void PrintUnplaced(const KanaChart::Grid& grid, std::ostream& out) {
       width = 0;
     }
     line += " ";
-    line += ColourOf(RecallBandOf(cell.recall));
+    line += ColourOf(cell);
     line += character + " " + percent;
     line += COLOURS.at("CLEAR");
     width += cells;
@@ -181,6 +190,10 @@ void StatisticsPrintKanaChart(const KanaChart& chart, std::ostream& out, bool co
   } else {
     out << "90 or more: known; below 90: due; below 70: slipping; " << kNeverMark
         << ": never answered.\n";
+  }
+  if (chart.any_missed) {
+    out << (colours ? COLOURS.at("RED") : "") << kMissedMark << (colours ? COLOURS.at("CLEAR") : "")
+        << ": missed last time, so due now whatever its recall.\n";
   }
   out << WhyNoRecall(chart);
 }

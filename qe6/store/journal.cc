@@ -75,6 +75,8 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
   // of a save whose rows are in the files, and qe6 cannot tell. The save
   // blocker says what to do about it.
   if (auto [sizes, unread] = ReadJournal(journal); !unread) {
+    std::string left_alone;  // the paths of the files it was not obeyed in
+    int cut_back = 0;
     for (const auto& [name, size] : sizes) {
       const std::string path = PathJoin({data_dir, name});
       // A journal is a file like any other: it is obeyed only where it
@@ -85,6 +87,7 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
       if (file == files.end()) {
         err << "qe6: the journal names " << Printable(path)
             << ", which is no statistics file: left alone\n";
+        left_alone += (left_alone.empty() ? "" : ", ") + Printable(path);
         continue;
       }
       int fd = OpenRegular(path, O_RDWR);
@@ -96,11 +99,13 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
             << (header < 0 ? ", which does not begin with its header row"
                            : " below its header row")
             << ": left alone\n";
-        close(fd);
+        left_alone += (left_alone.empty() ? "" : ", ") + Printable(path);
+        if (fd >= 0) close(fd);
         continue;
       }
       const bool ok = fd >= 0 && CutBack(fd, size);
       if (fd >= 0) close(fd);
+      cut_back += ok;
       if (!ok) {
         // Keep the journal: the next start tries again.
         err << "qe6: could not undo the unfinished save in " << Printable(path) << ": "
@@ -108,7 +113,15 @@ void UndoUnfinishedSave(const std::string& data_dir, const std::vector<RepairFil
         return;
       }
     }
-    err << "qe6: undid a save that did not finish (" << Printable(journal) << ")\n";
+    if (left_alone.empty()) {
+      err << "qe6: undid a save that did not finish (" << Printable(journal) << ")\n";
+    } else {
+      // The rows it left there cannot be told from the learner's own.
+      err << "qe6: a save that did not finish (" << Printable(journal)
+          << ") was not undone in " << left_alone << ": look at the end of "
+          << (left_alone.find(", ") == std::string::npos ? "that file" : "those files")
+          << (cut_back > 0 ? "; its other files were cut back\n" : "\n");
+    }
     if (unlink(journal.c_str()) == 0) (void)SyncDirectory(data_dir);
   }
 }
@@ -141,6 +154,44 @@ MaybeError StatisticsSaveBlocker(const std::string& data_dir) {
 
 namespace {
 
+// Opens `file` for reading and appending; an error, naming it, for what
+// StatisticsAppendBlocker refuses. -1 without an error: it is missing.
+Result<int> OpenForAppend(const std::string& data_dir, const RepairFile& file) {
+  const std::string path = PathJoin({data_dir, file.name});
+  std::string refusal;
+  const int fd = OpenRegular(path, O_RDWR | O_APPEND | O_CLOEXEC, &refusal);
+  if (fd < 0) {
+    if (refusal.empty() && errno == ENOENT) return {.value = -1};
+    return {.value = -1,
+            .error = refusal.empty() ? ErrnoError("open", path)
+                                     : Error{"open " + path + ": " + refusal}};
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    MaybeError error = ErrnoError("stat", path);
+    close(fd);
+    return {.value = -1, .error = error};
+  }
+  if (st.st_size > 0 && HeaderEnd(fd, st.st_size, file.header) < 0) {
+    close(fd);
+    return {.value = -1,
+            .error = Error{path +
+                           " does not begin with its header row, so qe6 adds no row to it:"
+                           " put the header row back, or move the file away"}};
+  }
+  return {.value = fd};
+}
+
+}  // namespace
+
+MaybeError StatisticsAppendBlocker(const std::string& data_dir, const RepairFile& file) {
+  auto [fd, error] = OpenForAppend(data_dir, file);
+  if (fd >= 0) close(fd);
+  return error;
+}
+
+namespace {
+
 using Step = StatisticsAppendFailure::Step;
 
 // The files of a save, open for appending, with their sizes before it.
@@ -163,14 +214,12 @@ class AppendTargets {
     for (size_t i = 0; i < parts.size(); ++i) {
       if (parts[i].text.empty()) continue;
       const std::string path = PathJoin({data_dir, parts[i].file});
-      std::string refusal;
       Target& t = targets_[i];
-      t.fd = OpenRegular(path, O_WRONLY | O_APPEND, &refusal);
-      if (t.fd < 0) {
+      auto [fd, refused] = OpenForAppend(data_dir, {parts[i].file, parts[i].header});
+      t.fd = fd;
+      if (refused || t.fd < 0) {
         return {.error = StatisticsAppendFailure{
-                    Step::kPart, i,
-                    refusal.empty() ? ErrnoError("open", path)
-                                    : Error{"open " + path + ": " + refusal}}};
+                    Step::kPart, i, refused ? *refused : ErrnoError("open", path)}};
       }
       struct stat st;
       if (fstat(t.fd, &st) != 0)

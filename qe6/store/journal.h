@@ -50,9 +50,18 @@ void StatisticsRepair(const std::string& data_dir, const std::vector<RepairFile>
 
 // One file's share of a save.
 struct StatisticsAppend {
-  std::string file;  // a name in the data directory
-  std::string text;  // whole rows; empty leaves the file unopened
+  std::string file;    // a name in the data directory
+  std::string text;    // whole rows; empty leaves the file unopened
+  std::string header;  // its header row, with its line feed
 };
+
+// What would refuse an append to the statistics file `file` in `data_dir`:
+// one that cannot be opened for reading and appending (the undo of a save
+// reads and cuts it), that is no regular file, or that does not begin with
+// its header row (the undo never cuts such a file, so a save cut short
+// there could not be undone). A missing or empty file is none: the save
+// makes it again, or gives it its header.
+MaybeError StatisticsAppendBlocker(const std::string& data_dir, const RepairFile& file);
 
 struct StatisticsAppendFailure {
   enum class Step {
@@ -66,7 +75,7 @@ struct StatisticsAppendFailure {
 };
 
 // Under the lock: appends every part, each synchronised, or none of them.
-// The files must exist; what is not a regular file is refused. Nothing is
+// The files must exist; what StatisticsAppendBlocker refuses is refused. Nothing is
 // appended while the journal of an earlier save is there (one that
 // StatisticsRepair could not undo): it would be replaced, and with it the
 // only record of where that save's rows begin.

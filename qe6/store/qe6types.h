@@ -172,6 +172,9 @@ struct CardRecordT {
   // reviewed()) when the model was not asked for, or the card has none.
   MemoryState memory;
   SessionStart last_review;
+  // Whether that review was a wrong answer: the card is relearnt, and due
+  // at once, whatever the model says of its recall, until answered right.
+  bool missed_last = false;
 };
 
 }  // namespace qe6

@@ -226,6 +226,32 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
 
 }  // namespace
 
+namespace {
+
+// The files a save of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE)
+// appends to.
+std::vector<RepairFile> SavedFiles(int64_t game) {
+  std::vector<RepairFile> files;
+  for (int64_t selector : {STATS_LOAD_SESSION, game, STATS_FILE_RESULTS, STATS_FILE_MISTAKES}) {
+    if (selector == STATS_FILE_RESULTS && game != STATS_LOAD_TIME_TRIAL) continue;
+    const StatisticsFile& file = *StatisticsFileOf(selector);
+    files.push_back({file.name, StatisticsHeaderText(file)});
+  }
+  return files;
+}
+
+// What would refuse a save of `game` as things stand: a journal or a
+// directory in the way, or a file it appends to.
+MaybeError SaveBlocker(const std::string& data_dir, int64_t game) {
+  if (MaybeError blocker = StatisticsSaveBlocker(data_dir)) return blocker;
+  for (const RepairFile& file : SavedFiles(game)) {
+    if (MaybeError blocker = StatisticsAppendBlocker(data_dir, file)) return blocker;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,
                                  LockWait wait, std::ostream& err) {
   wait.err = &err;
@@ -242,14 +268,39 @@ MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started
           << (removed == 1 ? "file" : "files") << " left by writes that did not finish\n";
     }
   }
-  MaybeError blocker = lock.held() ? StatisticsSaveBlocker(state.DataDir) : lock.error();
-  if (blocker)
-    err << "qe6: games will not be saved: " << Printable(blocker->message) << "\n";
+  if (!lock.held()) {
+    err << "qe6: games will not be saved: " << Printable(lock.error()->message) << "\n";
+    return std::nullopt;
+  }
+  // A file of one game alone stops only that game.
+  const MaybeError time_trial = SaveBlocker(state.DataDir, STATS_LOAD_TIME_TRIAL);
+  const MaybeError after_image = SaveBlocker(state.DataDir, STATS_LOAD_AFTER_IMAGE);
+  if (time_trial && after_image && time_trial->message == after_image->message) {
+    err << "qe6: games will not be saved: " << Printable(time_trial->message) << "\n";
+  } else {
+    if (time_trial) {
+      err << "qe6: time trial games will not be saved: " << Printable(time_trial->message)
+          << "\n";
+    }
+    if (after_image) {
+      err << "qe6: after image games will not be saved: " << Printable(after_image->message)
+          << "\n";
+    }
+  }
   return std::nullopt;
 }
 
-MaybeError StatisticsGameBlocker(ApplicationStateT& state) {
-  if (MaybeError blocker = StatisticsSaveBlocker(state.DataDir)) return blocker;
+MaybeError StatisticsGameBlocker(ApplicationStateT& state, int64_t game, LockWait wait) {
+  {
+    // A journal is the sign of a save that failed only while nobody holds
+    // the lock: another qe6 saving now has one too, for a moment.
+    wait.why = "this game starts as soon as it does";
+    StatisticsLock lock(state.DataDir, wait);
+    if (lock.gave_up()) return lock.error();
+    // Without the lock (a directory that cannot be written, say) the
+    // blocker says what is in the way.
+    if (MaybeError blocker = SaveBlocker(state.DataDir, game)) return blocker;
+  }
   return NewestSessionId(state).error;
 }
 
@@ -282,11 +333,16 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
     return SaveFailure{SaveStep::kSession, *e};
 
   // In the order of the steps, each with its file's share.
+  auto part = [](int64_t selector, std::string text) {
+    const StatisticsFile& file = *StatisticsFileOf(selector);
+    return StatisticsAppend{file.name, std::move(text), StatisticsHeaderText(file)};
+  };
   std::pair<SaveStep, StatisticsAppend> steps[] = {
-      {SaveStep::kSession, {kSessionsFile, StatisticsRowText(state, STATS_LOAD_SESSION)}},
-      {SaveStep::kGame, {StatisticsFileOf(game)->name, StatisticsRowText(state, game)}},
-      {SaveStep::kResults, {kTimeTrialResultsFile, StatisticsResultsText(state, game)}},
-      {SaveStep::kMistakes, {kMistakesFile, StatisticsMistakesText(state, game)}},
+      {SaveStep::kSession,
+       part(STATS_LOAD_SESSION, StatisticsRowText(state, STATS_LOAD_SESSION))},
+      {SaveStep::kGame, part(game, StatisticsRowText(state, game))},
+      {SaveStep::kResults, part(STATS_FILE_RESULTS, StatisticsResultsText(state, game))},
+      {SaveStep::kMistakes, part(STATS_FILE_MISTAKES, StatisticsMistakesText(state, game))},
   };
   std::vector<StatisticsAppend> parts;
   for (auto& [step, part] : steps) parts.push_back(std::move(part));

@@ -62,18 +62,24 @@ struct SaveFailure {
                                                         int64_t newest_known, LockWait wait,
                                                         std::ostream& err);
 
-// Before a game: what would make its save fail for certain, said now so
-// that the game is not played only to be refused at the end: a journal or
-// a data directory in the way (StatisticsSaveBlocker), or a file that holds
-// the last session id there is, named with the id. Reads the ids of the
-// sessions file appended since it was last read, as a save does.
-[[nodiscard]] MaybeError StatisticsGameBlocker(ApplicationStateT& state);
+// Before a game of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE):
+// what would make its save fail for certain, said now so that the game is
+// not played only to be refused at the end: a journal or a data directory
+// in the way (StatisticsSaveBlocker), a file the save appends to that it
+// could not (StatisticsAppendBlocker), or a file that holds the last
+// session id there is, named with the id. The journal is looked at under
+// the lock, waited for as `wait` says: another qe6's save has one while it
+// lasts. Reads the ids of the sessions file appended since it was last
+// read, as a save does.
+[[nodiscard]] MaybeError StatisticsGameBlocker(ApplicationStateT& state, int64_t game,
+                                               LockWait wait);
 
 // At start-up, under the lock of the statistics files: finishes what a save
 // or an append that was cut short left behind (see StatisticsRepair) and
 // removes the temporary files of writes killed before `started` (seconds
 // since 1970; a minute before it), then says on `err` what would make every
-// save fail (a lock, a journal or a directory that cannot be written). The lock is waited for
+// save fail (a lock, a journal, a directory that cannot be written, or a
+// file that no row can be added to). The lock is waited for
 // as `wait` says (the wait is said on `err`); the error is that the wait
 // was given up.
 [[nodiscard]] MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started,

@@ -157,7 +157,11 @@ TEST_F(PlayerTest, SummaryOfTheLastSessionAndFaultyFiles) {
                          "Your day streak ended after 2026-03-02: a game today starts a new "
                          "one.\n" +
                          kMainMenu + "\n");
-  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
+  // Its header is not its own: the start says which game that stops.
+  EXPECT_EQ(run.err, "qe6: after image games will not be saved: " + home_.data_dir() +
+                         "/game_after_image.csv does not begin with its header row, so qe6 adds "
+                         "no row to it: put the header row back, or move the file away\n"
+                         "CSV parse error occured for " + home_.data_dir() +
                          "/game_after_image.csv - line 2, column 3: extraneous or "
                          "missing \" in quoted-field\n");
   // A history from before the mistakes file gets one, with its header.

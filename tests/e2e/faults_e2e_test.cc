@@ -115,6 +115,8 @@ TEST_F(FaultTest, EndOfInputAfterAWrongAnswer) {
 }
 
 TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
   const std::string mistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
   struct Case {
     const char* file;
@@ -137,8 +139,12 @@ TEST_F(FaultTest, AFullDeviceAtEachStepOfTheSave) {
     home_.Write(kDir + "game_time_trial.csv", kGames);
     home_.Write(kDir + "results_time_trial.csv", kAnswers);
     home_.Write(kDir + "mistakes.csv", mistakes);
-    LinkToFull(c.file);
-    RunResult run = Run(c.input);
+    // Every write to the file fails as on a full device.
+    Invocation how;
+    how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+    how.wrapper = {"strace", "-f", "-o", "/dev/null", "-P", home_.data_dir() + "/" + c.file,
+                   "-e", "trace=write,pwrite64", "-e", "inject=write,pwrite64:error=ENOSPC"};
+    RunResult run = RunQe6(home_.path().c_str(), c.input, how);
     // Ended by the save, or by the input after it: a game was lost.
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(std::string("Session Stats:")), std::string::npos);
@@ -206,15 +212,57 @@ TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
   fs::remove(home_.data_dir() + "/sessions.csv");
   fs::create_directory(home_.data_dir() + "/sessions.csv");
   RunResult run = Run(kPlay);
-  EXPECT_EQ(run.status, 1);  // the input ended after a failed save
-  // Why the save failed goes to standard error: the file, the step, the reason.
-  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.data_dir() +
-                         "/sessions.csv - read error: Is a directory\n"
-                         "qe6: the game was not saved: open " + home_.data_dir() +
-                         "/sessions.csv: Is a directory\n");
-  EXPECT_NE(run.out.find("Error occurred writing session to file!\n"), std::string::npos);
+  EXPECT_EQ(run.status, 0);  // no game was played, so none was lost
+  // Why no game can be saved goes to standard error, at the start and
+  // before the game: the file and the reason.
+  const std::string why = "open " + home_.data_dir() + "/sessions.csv: Is a directory\n";
+  EXPECT_EQ(run.err, "qe6: games will not be saved: " + why + "CSV parse error occured for " +
+                         home_.data_dir() + "/sessions.csv - read error: Is a directory\n" +
+                         "qe6: this game could not be saved, so it does not start: " + why);
+  EXPECT_EQ(run.out.find("Session Stats:"), std::string::npos);
   EXPECT_EQ(home_.Read(kDir + "game_time_trial.csv"), kGames);
   EXPECT_EQ(home_.Read(kDir + "results_time_trial.csv"), kAnswers);
+}
+
+// A file that no row can be added to is named before the game, which does
+// not start: no game is played only to be refused at its end.
+TEST_F(FaultTest, AFileNoRowCanBeAddedToIsNamedBeforeTheGame) {
+  const std::string dir = home_.data_dir();
+  const std::string mistakes = "program_vers,session_id,session_game,set,character_id,typed\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string why;
+    bool unreadable;  // not read back: a device reads on for ever
+  } cases[] = {
+      {"a device", [&] { LinkToFull("mistakes.csv"); },
+       "open " + dir + "/mistakes.csv: not a regular file", true},
+      {"mode 000", [&] { chmod((dir + "/mistakes.csv").c_str(), 0); },
+       "open " + dir + "/mistakes.csv: Permission denied", true},
+      // An undo never cuts a file that does not begin with its header, so
+      // nothing is added to one: a save cut short there could not be undone.
+      {"no header row", [&] { home_.Write(kDir + "mistakes.csv", "my notes\n0.0.1"); },
+       dir + "/mistakes.csv does not begin with its header row, so qe6 adds no row to it: put "
+             "the header row back, or move the file away",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "mode 000" && geteuid() == 0) continue;  // root opens anything
+    fs::remove(dir + "/mistakes.csv");
+    home_.Write(kDir + "mistakes.csv", mistakes);
+    c.make();
+    std::map<std::string, std::string> before;
+    if (!c.unreadable) before = Snapshot();
+    RunResult run = Run("0\n1\nko\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "qe6: games will not be saved: " + c.why + "\n" +
+                           "qe6: this game could not be saved, so it does not start: " + c.why +
+                           "\n");
+    EXPECT_EQ(run.out.find("Session Stats:"), std::string::npos);
+    if (!c.unreadable) EXPECT_EQ(Snapshot(), before);
+    chmod((dir + "/mistakes.csv").c_str(), 0644);
+  }
 }
 
 TEST_F(FaultTest, SetsDirectoryThatIsAFile) {
@@ -614,8 +662,11 @@ TEST_F(FaultTest, FifosAreRefusedNotWaitedOn) {
       {"sets/kana.json", "", 2,
        "Couldn't load available sets! Do they exist?\nread {}: not a regular file\n"},
       {"settings.json", "", 0, ""},
-      {"sessions.csv", "", 0, "CSV parse error occured for {} - read error: not a regular file\n"},
+      {"sessions.csv", "", 0,
+       "qe6: games will not be saved: open {}: not a regular file\n"
+       "CSV parse error occured for {} - read error: not a regular file\n"},
       {"mistakes.csv", "2\n0\n", 0,
+       "qe6: games will not be saved: open {}: not a regular file\n"
        "CSV parse error occured for {} - read error: not a regular file\n"
        "Loading statistics from file failed.\n"},
       {"sets/kana/32/000-ka-32.txt", kPlay, 0, ""},
@@ -633,7 +684,7 @@ TEST_F(FaultTest, FifosAreRefusedNotWaitedOn) {
     RunResult run = Run(c.input);
     EXPECT_EQ(run.status, c.status);
     std::string err = c.err;
-    if (size_t at = err.find("{}"); at != std::string::npos) err.replace(at, 2, path);
+    for (size_t at; (at = err.find("{}")) != std::string::npos;) err.replace(at, 2, path);
     EXPECT_EQ(run.err, err);
     fs::remove(path);
     if (kept != "<missing>") home_.Write(kDir + c.file, kept);

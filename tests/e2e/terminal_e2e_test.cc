@@ -181,11 +181,10 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
   size_t at = 0;
   ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
   pty.Type("2\r0\r");
-  // Just played, neither card is due yet; the miss has the lower recall.
+  // Just played, the miss is due at once; it has the lower recall too.
   std::smatch due = pty.WaitFor(
-      std::regex("Due now: none of the 2 cards you have answered; the first falls due on "
-                 "\\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d\\.\r\nNeeds practice:\r\n[^\n]*recall  \r\n"
-                 "ツ [^\n]*\r\nシ [^\n]*\r\n"),
+      std::regex("Due now: 1 of the 2 cards you have answered\\.\r\nNeeds practice:\r\n"
+                 "[^\n]*recall  \r\nツ [^\n]*\r\nシ [^\n]*\r\n"),
       &at);
   ASSERT_FALSE(due.empty()) << pty.screen();
   std::smatch section = pty.WaitFor(std::regex("What you mix up:\r\n[^]*?\r\n[^]*?\r\n"), &at);
@@ -199,8 +198,9 @@ TEST(TerminalTest, AConfusionFromTheMissToTheOverview) {
 }
 
 // A learner's day with the model: a first game ("shi" for every card:
-// シ right, ツ ソ ン missed as シ), then nothing due yet, then the drill of
-// the look-alikes (ツ ソ ン, each typed as shi, and シ), then the chart,
+// シ right, ツ ソ ン missed as シ), then the chart with the misses marked,
+// the review of the misses (due at once), then nothing due, then the drill
+// of the look-alikes (ツ ソ ン, each typed as shi, and シ), then the chart,
 // with colours and under NO_COLOR.
 TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
   for (bool colours : {true, false}) {
@@ -234,7 +234,45 @@ TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
       Pty pty(home.path(), 40, /*fast=*/true, "xterm-256color", no_color);
       size_t at = 0;
       ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
-      // Review: just answered, nothing is due; the misses fall due first.
+      // The chart marks the misses, whose recall the model puts near 100%.
+      pty.Type("4\r");
+      std::smatch chart = pty.WaitFor(
+          std::regex("Your kana chart, recall now in %:\r\n[^]*?due now whatever its recall\\.\r\n"),
+          &at);
+      ASSERT_FALSE(chart.empty()) << pty.screen();
+      const std::string plain =
+          std::regex_replace(chart.str(), std::regex("\033\\[[0-9;]*m"), "");
+      EXPECT_EQ(std::regex_replace(plain, std::regex("100| 99"), "9x"),
+                "Your kana chart, recall now in %:\r\n\r\n"
+                "k\r\n"
+                "   a      i      u      o\r\n"
+                "sa        シ 9x        ソ !99\r\n"
+                "ta               ツ !99\r\n"
+                "n  ン !99\r\n\r\n" +
+                    std::string(colours ? "green: 90 or more, yellow: 70 to 89, red: below 70"
+                                        : "90 or more: known; below 90: due; below 70: slipping") +
+                    (colours ? ", " : "; ") +
+                    "-: never answered.\r\n!: missed last time, so due now whatever its "
+                    "recall.\r\n");
+      // Review: the misses are due at once.
+      pty.Type("0\r3\r");
+      std::set<std::string> reviewed;
+      for (int i = 0; i < 3; ++i) {
+        std::smatch card =
+            pty.WaitFor(std::regex("\t\\*\\* (\\S+) \\*\\*\r?\n[^]*=qe"), &at);
+        ASSERT_FALSE(card.empty()) << pty.screen();
+        reviewed.insert(card[1].str());
+        pty.Type(romaji.at(card[1].str()) + "\r");
+      }
+      EXPECT_EQ(reviewed, (std::set<std::string>{"ツ", "ソ", "ン"}));
+      ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty());
+      EXPECT_EQ(pty.Wait(), 0);
+    }
+    {
+      Pty pty(home.path(), 40, /*fast=*/true, "xterm-256color", no_color);
+      size_t at = 0;
+      ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+      // Review: all answered right, nothing is due; the relearnt fall due first.
       pty.Type("0\r3\r");
       ASSERT_FALSE(
           pty.WaitFor(std::regex("Nothing is due now; the next card falls due on "
@@ -283,7 +321,7 @@ TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
     pty.Type("\x04");
     EXPECT_EQ(pty.Wait(), 0);
     const std::string games = home.Read(".local/share/qe6/game_time_trial.csv");
-    EXPECT_NE(games.find("\n0.0.1,1,4,0,4\n"), std::string::npos) << games;
+    EXPECT_NE(games.find("\n0.0.1,1,3,0,3\n0.0.1,2,4,0,4\n"), std::string::npos) << games;
   }
 }
 

@@ -63,19 +63,22 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   EXPECT_TRUE(practice[7]->Marked && practice[8]->Marked);
   EXPECT_FALSE(practice[6]->Marked);
 
-  // Switching one of two same-named sets off drops the name, and only that
-  // set goes off for the rest of the run; the next start shows both off.
+  // Switching one of two same-named sets off keeps the name while the other
+  // is on (the next start shows both on), and only that set goes off for
+  // the rest of the run; the name goes once neither is on.
   set_toggle(20, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
   EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(20)->Enabled);
   EXPECT_FALSE(practice[7]->Marked);
   EXPECT_TRUE(practice[8]->Marked);
   EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(22)->Enabled);
+  EXPECT_EQ(*state_.Settings.EnabledSets, (std::vector<std::string>{"gone", "beta"}));
+  EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\",\"beta\"]"), std::string::npos);
+  set_toggle(22, menus, state_, qe6::LockWait{}, err);
   EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
   // Switching it on again marks it alone; a set of its own name follows the
   // merged settings.
-  set_toggle(22, menus, state_, qe6::LockWait{}, err);
   set_toggle(20, menus, state_, qe6::LockWait{}, err);
   set_toggle(18, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);

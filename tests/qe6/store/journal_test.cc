@@ -76,7 +76,7 @@ TEST_F(SaveTest, RepairCutsOffAnIncompleteLastRowAndCompletesAWholeOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Write("a.csv", c.text);
-    const std::string said = Repair({"a.csv", "missing.csv"});
+    const std::string said = Repair({"a.csv", "missing.csv", "h\n"});
     EXPECT_EQ(Read("a.csv"), c.repaired);
     EXPECT_EQ(said, c.cut ? "qe6: cut an incomplete last row of " + std::to_string(c.cut) +
                                 (c.cut == 1 ? " byte" : " bytes") + " off " + dir_ + "/a.csv\n"
@@ -144,9 +144,13 @@ TEST_F(SaveTest, RepairUndoesAnUnfinishedSaveFromItsJournal) {
     Write("qe6.journal", std::string("qe6 save journal\n") + c.line + "\nend\n");
     std::string said = c.said;
     said.replace(said.find("{}"), 2, dir_);
+    // The start does not say that the save was undone where it was not.
+    const size_t at = said.find(dir_);
+    const std::string file = said.substr(at, said.find_first_of(", ", at) - at);
     EXPECT_EQ(Repair(files), "qe6: " + said + ": left alone\n" +
-                                 "qe6: undid a save that did not finish (" + dir_ +
-                                 "/qe6.journal)\n");
+                                 "qe6: a save that did not finish (" + dir_ +
+                                 "/qe6.journal) was not undone in " + file +
+                                 ": look at the end of that file\n");
     EXPECT_EQ(Read("s.csv"), "h\n1\n");
     EXPECT_EQ(Read("settings.json"), "{}");
     EXPECT_EQ(Read("notes.txt"), "h is not a header here\nmore\n");
@@ -177,10 +181,10 @@ TEST_F(SaveTest, AJournalThatCouldNotBeUndoneBlocksEverySave) {
   fs::create_directory(dir_ + "/b.csv");  // cannot be cut back
   const std::string journal = "qe6 save journal\na.csv 6\nb.csv 2\nend\n";
   Write("qe6.journal", journal);
-  EXPECT_EQ(Repair({"a.csv", "b.csv"}).rfind("qe6: could not undo the unfinished save in " +
+  EXPECT_EQ(Repair({"a.csv", "b.csv", "h\n"}).rfind("qe6: could not undo the unfinished save in " +
                                              dir_ + "/b.csv: ", 0),
             0u);
-  auto failure = StatisticsAppendAll(dir_, {{"a.csv", "3,c\n"}});
+  auto failure = StatisticsAppendAll(dir_, {{"a.csv", "3,c\n", "h\n"}});
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->error.message.find("stands in the way"), std::string::npos);
   EXPECT_EQ(Read("qe6.journal"), journal);
@@ -189,10 +193,10 @@ TEST_F(SaveTest, AJournalThatCouldNotBeUndoneBlocksEverySave) {
   // Once the undo can finish, saves go on.
   fs::remove(dir_ + "/b.csv");
   Write("b.csv", "h\n9,z\n");
-  EXPECT_EQ(Repair({"a.csv", "b.csv"}),
+  EXPECT_EQ(Repair({"a.csv", "b.csv", "h\n"}),
             "qe6: undid a save that did not finish (" + dir_ + "/qe6.journal)\n");
   EXPECT_EQ(Read("b.csv"), "h\n");
-  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "3,c\n"}}));
+  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "3,c\n", "h\n"}}));
   EXPECT_EQ(Read("a.csv"), "h\n1,a\n3,c\n");
 }
 
@@ -305,7 +309,7 @@ TEST_F(SaveTest, WhatBlocksEverySaveIsToldBeforehand) {
   auto blocker = StatisticsSaveBlocker(dir_);
   ASSERT_TRUE(blocker);
   EXPECT_EQ(blocker->message, dir_ + "/qe6.journal is no regular file: remove it");
-  EXPECT_TRUE(StatisticsAppendAll(dir_, {{"a.csv", "1\n"}}));
+  EXPECT_TRUE(StatisticsAppendAll(dir_, {{"a.csv", "1\n", "h\n"}}));
 }
 
 TEST_F(SaveTest, AppendAllIsAllOrNothing) {
@@ -318,7 +322,7 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
     FileSizeLimit limit(1010, /*ignore_signal=*/true);
     ASSERT_TRUE(limit.set());
     failure = StatisticsAppendAll(
-        dir_, {{"a.csv", "1\n"}, {"b.csv", std::string(100, 'x') + "\n"}, {"c.csv", "1\n"}});
+        dir_, {{"a.csv", "1\n", "h\n"}, {"b.csv", std::string(100, 'x') + "\n", "h\n"}, {"c.csv", "1\n", "h\n"}});
   }
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->step, StatisticsAppendFailure::Step::kPart);
@@ -330,12 +334,12 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
 
   // A missing file fails before anything is written; an empty part is
   // left alone.
-  failure = StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", "1\n"}});
+  failure = StatisticsAppendAll(dir_, {{"a.csv", "1\n", "h\n"}, {"gone.csv", "1\n", "h\n"}});
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->step, StatisticsAppendFailure::Step::kPart);
   EXPECT_EQ(failure->part, 1u);
   EXPECT_EQ(Read("a.csv"), "h\n");
-  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "1\n"}, {"gone.csv", ""}}));
+  EXPECT_FALSE(StatisticsAppendAll(dir_, {{"a.csv", "1\n", "h\n"}, {"gone.csv", "", "h\n"}}));
   EXPECT_EQ(Read("a.csv"), "h\n1\n");
   EXPECT_FALSE(fs::exists(dir_ + "/qe6.journal"));
 }
