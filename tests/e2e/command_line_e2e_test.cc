@@ -315,5 +315,32 @@ TEST(BundledSetsTest, PlayedWhereTheyAreInstalled) {
   EXPECT_NE(run.out.find("enable ~ mine ~"), std::string::npos);
 }
 
+// The sets played, their look-alike table and what --install-sets copies
+// come from one place: the share XDG_DATA_DIRS names first, not the one
+// beside the program.
+TEST(BundledSetsTest, TheTableAndInstallFollowThePlayedSets) {
+  TempHome home;
+  ScratchDir share;
+  share.Write("qe6/sets/kana.json",
+              R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "を", "valid": ["wo"]}]})");
+  share.Write("qe6/look-alikes.txt", "か を\n");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+  Invocation how;
+  how.env = {"XDG_DATA_DIRS=" + share.path()};
+  // Nothing mixed up yet: the drill takes the cards the share's table groups.
+  RunResult run = RunQe6(home.path().c_str(), "0\n4\nka\nwo\n", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos) << run.out;
+
+  how.args = {"--install-sets"};
+  run = RunQe6(home.path().c_str(), "", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("copied kana.json\nThe sets are in ", 0), 0u) << run.out;
+  EXPECT_EQ(home.Read(".local/share/qe6/sets/kana.json"), share.Read("qe6/sets/kana.json"));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -208,6 +208,58 @@ TEST_F(FaultTest, ASetFileThatBreaksLeavesTheMissLineShort) {
   EXPECT_NE(run.err.find("): a miss says only what was typed.\n"), std::string::npos) << run.err;
 }
 
+// A set file that breaks or goes after start-up: the chart names it and
+// the reason, and the learner stays in the main menu.
+TEST_F(FaultTest, TheChartAfterASetFileBroke) {
+  const std::string file = home_.data_dir() + "/sets/kana.json";
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed);
+    home_.Write(kDir + "sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+    RunResult run = RunQe6Scripted(home_.path().c_str(),
+                                   {{.wait_for = "~~~ main menu ~~~",
+                                     .count = 1,
+                                     .action =
+                                         [&] {
+                                           if (removed) {
+                                             fs::remove(file);
+                                           } else {
+                                             home_.Write(kDir + "sets/kana.json", "{\"kana\": 5}");
+                                           }
+                                         },
+                                     .input = "4\n"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("Error occured reading the set file! Please validate your json: ", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
+    const std::string menu = "~~~ main menu ~~~";
+    EXPECT_NE(run.out.find(menu, run.out.find(menu) + 1), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Your kana chart"), std::string::npos);
+  }
+}
+
+// Three windows playing a hundred games each: a save under way in one is
+// never taken for a failed one by the check before another's game.
+TEST_F(FaultTest, ThreeWindowsAtOnceRefuseNoGame) {
+  home_.Write(kDir + "settings.json",
+              "{\"advanced\":false,\"infini_practice\":true,\"weight_worst\":false,"
+              "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
+  constexpr int kGamesEach = 100;
+  std::string input = "0\n1\n";
+  for (int i = 0; i < kGamesEach; ++i) input += i + 1 < kGamesEach ? "ka\n0\n" : "ka\n";
+  std::vector<RunResult> runs(3);
+  std::vector<std::thread> windows;
+  for (RunResult& run : runs)
+    windows.emplace_back([&] { run = RunQe6(home_.path().c_str(), input); });
+  for (std::thread& window : windows) window.join();
+  for (const RunResult& run : runs) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find("does not start"), std::string::npos) << run.err;
+  }
+  const std::string sessions = home_.Read(kDir + "sessions.csv");
+  EXPECT_EQ(std::count(sessions.begin(), sessions.end(), '\n'), 2 + 3 * kGamesEach);
+}
+
 TEST_F(FaultTest, AStatisticsFileThatIsADirectory) {
   fs::remove(home_.data_dir() + "/sessions.csv");
   fs::create_directory(home_.data_dir() + "/sessions.csv");

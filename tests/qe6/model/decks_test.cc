@@ -55,6 +55,23 @@ TEST(DueCardsTest, LowestRecallFirstNewCardsAreNotDue) {
   EXPECT_EQ(Due(std::vector<CardRecordT>(5)).known, 0);
 }
 
+// A card missed last time is due at once, whatever its recall (near 100%
+// just after the miss), and comes first; answered right, it is not.
+TEST(DueCardsTest, AMissIsDueAtOnceAndFirst) {
+  std::vector<CardRecordT> records = {Reviewed(1, 9), Reviewed(30, 0.001), Reviewed(30, 1)};
+  records[1].missed_last = true;
+  DueCards due = Due(records);
+  ASSERT_EQ(due.due.size(), 2u);
+  EXPECT_EQ(due.due[0].place, 1u);
+  EXPECT_TRUE(due.due[0].missed);
+  EXPECT_GT(due.due[0].recall, 0.99);
+  EXPECT_EQ(due.due[1].place, 0u);
+  records[1].missed_last = false;
+  due = Due(records);
+  ASSERT_EQ(due.due.size(), 1u);
+  EXPECT_EQ(due.due[0].place, 0u);
+}
+
 class LookAlikeDeckTest : public ::testing::Test {
  protected:
   LookAlikeDeck Make(const std::vector<Confusion>& pairs, const LookAlikeGroups& groups,
@@ -98,6 +115,29 @@ TEST_F(LookAlikeDeckTest, WithoutMixUpsTheWeakest) {
   EXPECT_TRUE(Make({}, {}).cards.empty());
   EXPECT_TRUE(Make({}, {{"ぬ", "め"}}).cards.empty());
   EXPECT_TRUE(Make({}, groups_, std::vector<bool>(7, false)).cards.empty());
+}
+
+// A card is never its own look-alike: a group with one member in the deck
+// gives it none, but a card of the same character in another set is one.
+TEST_F(LookAlikeDeckTest, NeverItsOwnLookAlike) {
+  EXPECT_TRUE(Make({}, {{"シ", "ヰ"}, {"ア", "ア"}}).cards.empty());
+  const Deck twice = {Card("k", 0, "シ", {"shi"}), Card("j", 0, "シ", {"shi"})};
+  const LookAlikeDeck deck = LookAlikeDeckOf(twice, {-1, -1}, {}, {{"シ", "ヰ"}}, {true, false});
+  EXPECT_EQ(deck.cards.size(), 2u);
+}
+
+// A table of many groups, most of them of kana the deck does not hold, and
+// many holding the same kana: the deck is the one the few groups give.
+TEST_F(LookAlikeDeckTest, ManyGroups) {
+  LookAlikeGroups many;
+  for (int i = 0; i < 100000; ++i) {
+    many.push_back({"x" + std::to_string(i), "y" + std::to_string(i)});
+    if (i % 1000 == 0) many.push_back({"シ", "ツ", "z" + std::to_string(i)});
+  }
+  many.insert(many.end(), groups_.begin(), groups_.end());
+  const std::vector<Confusion> pairs = {{"k", 1, "shi", 3, 5}, {"k", 2, "n", 1, 2}};
+  EXPECT_EQ(Characters(Make(pairs, many).cards), Characters(Make(pairs, groups_).cards));
+  EXPECT_EQ(Characters(Make({}, many).cards), Characters(Make({}, groups_).cards));
 }
 
 }  // namespace

@@ -302,6 +302,60 @@ TEST_F(SaveTest, ASaveWaitsForTheLockAsLongAsItTakes) {
   EXPECT_EQ(state.Session.Id, 0);
 }
 
+// Before a game, a journal is told apart by its lock: another qe6 in the
+// middle of its save holds both, and the game waits for the lock instead
+// of being refused; a journal nobody holds stays in the way.
+TEST_F(SaveTest, AJournalOfASaveUnderWayDoesNotRefuseAGame) {
+  ApplicationStateT state;
+  state.DataDir = dir_;
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state));
+  const std::string journal = "qe6 save journal\nsessions.csv 90\nend\n";
+  Write("qe6.journal", journal);
+  int other = open((dir_ + "/qe6.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  SleepClock clock;
+  clock.on_sleep = [&](Duration now) {
+    if (now >= 3 * kSecond && other >= 0) {  // the other save ends
+      fs::remove(dir_ + "/qe6.journal");
+      close(other);
+      other = -1;
+    }
+  };
+  std::ostringstream err;
+  const LockWait wait{&clock, &clock, &err, "", 30 * kSecond};
+  EXPECT_FALSE(StatisticsGameBlocker(state, STATS_LOAD_TIME_TRIAL, wait));
+  EXPECT_EQ(clock.Now().Monotonic, 3 * kSecond);
+  EXPECT_EQ(err.str(), "qe6: waiting for another qe6 to let go of " + dir_ +
+                           "/qe6.lock: this game starts as soon as it does\n");
+
+  Write("qe6.journal", journal);
+  const MaybeError blocker = StatisticsGameBlocker(state, STATS_LOAD_TIME_TRIAL, wait);
+  ASSERT_TRUE(blocker);
+  EXPECT_EQ(blocker->message.rfind("an earlier save that did not finish could not be undone", 0),
+            0u);
+}
+
+// A save adds nothing to a file its undo would not cut: one that does not
+// begin with its header (a hand-written note above it), torn tail or not.
+TEST_F(SaveTest, NothingIsAddedToAFileWithoutItsHeader) {
+  Write("a.csv", "h\n");
+  Write("n.csv", "a note\n0.0.1");
+  auto failure = StatisticsAppendAll(dir_, {{"a.csv", "1,a\n", "h\n"}, {"n.csv", "2,b\n", "h\n"}});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->part, 1u);
+  EXPECT_EQ(failure->error.message,
+            dir_ + "/n.csv does not begin with its header row, so qe6 adds no row to it: put the "
+                   "header row back, or move the file away");
+  EXPECT_EQ(StatisticsAppendBlocker(dir_, {"n.csv", "h\n"})->message, failure->error.message);
+  EXPECT_EQ(Read("a.csv"), "h\n");
+  EXPECT_EQ(Read("n.csv"), "a note\n0.0.1");
+  // Empty or missing, a file is made whole by the save.
+  Write("n.csv", "");
+  EXPECT_FALSE(StatisticsAppendBlocker(dir_, {"n.csv", "h\n"}));
+  EXPECT_FALSE(StatisticsAppendBlocker(dir_, {"gone.csv", "h\n"}));
+}
+
 // What makes every save fail is said at the start, before any game.
 TEST_F(SaveTest, WhatBlocksEverySaveIsToldBeforehand) {
   EXPECT_FALSE(StatisticsSaveBlocker(dir_));
