@@ -40,11 +40,11 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const int64_t wrong = static_cast<int64_t>(game.Results.size()) - game.score;
     const std::string counters = qe6::ResultCounters(game.score, wrong, size, world.colours);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
-    clear_screen(out);
+    clear_screen(world);
     out << counters << card_text(state, *card, world.TerminalRows());
     out.flush();  // the card must show for all of its time
     world.sleeper->Sleep(flash * qe6::kMillisecond);
-    clear_screen(out);
+    clear_screen(world);
     // The answer is timed from the moment the card is hidden.
     const qe6::DateTime hidden = world.clock->Now();
     answer.prompt.Title = counters;

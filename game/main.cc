@@ -44,17 +44,22 @@ std::string BundledSetsDir(const char* xdg_data_dirs) {
   return QE6_INSTALLED_SETS;
 }
 
-// Colours where they can show: never under NO_COLOR (set and not empty);
-// else wherever CLICOLOR_FORCE asks for them (set, not empty, not "0");
+// A terminal's sequences (the screen cleared between cards) where they can
+// show: wherever CLICOLOR_FORCE asks for them (set, not empty, not "0");
 // else only on a terminal that is not "dumb".
-bool ColoursShown() {
-  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) return false;
+bool TerminalSequencesShown() {
   if (const char* force = std::getenv("CLICOLOR_FORCE");
       force && *force && std::string_view(force) != "0")
     return true;
   if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb")
     return false;
   return isatty(STDOUT_FILENO);
+}
+
+// Colours likewise, but never under NO_COLOR (set and not empty).
+bool ColoursShown() {
+  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) return false;
+  return TerminalSequencesShown();
 }
 
 }  // namespace
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
   world.random = &random;
   world.signals = &signals;
   world.colours = colours;
+  world.clears_screen = TerminalSequencesShown();
   world.home = home;
   world.xdg_data_home = xdg_data_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";

@@ -19,6 +19,14 @@ using qe6::RESULT_FORMAT;
 
 void clear_screen(std::ostream& out) { out << "\033[H\033[2J"; }
 
+void clear_screen(const World& world) {
+  if (world.clears_screen) {
+    clear_screen(*world.out);
+  } else {
+    *world.out << "\n";
+  }
+}
+
 namespace {
 
 // A uniform shuffle in place (Fisher-Yates).
@@ -42,12 +50,12 @@ void count_down(const char* before, const World& world) {
 // then a cleared screen.
 void start_screen(int64_t size, const World& world) {
   std::ostream& out = *world.out;
-  clear_screen(out);
+  clear_screen(world);
   out << "\n" << (world.colours ? "0 / " + std::to_string(size) + "\n0 / " +
                                         std::to_string(size) + "\n"
                                   : qe6::ResultCounters(0, 0, size, false));
   count_down(" Starting in ", world);
-  clear_screen(out);
+  clear_screen(world);
   out << "\n";
 }
 
@@ -132,7 +140,7 @@ void show_verdict(const CardAnswer& answer, const qe6::FlashCardT& card,
                   const qe6::RomajiIndex& index, const World& world) {
   std::ostream& out = *world.out;
   const std::string& clear = COLOURS.at("CLEAR");
-  clear_screen(out);
+  clear_screen(world);
   if (answer.right) {
     out << "\t" << RESULT_FORMAT.at(true) << "はい!" << clear << "\n";
     return;
@@ -142,7 +150,7 @@ void show_verdict(const CardAnswer& answer, const qe6::FlashCardT& card,
   for (const std::string& romaji : card.Valid) out << "\t" << qe6::Printable(romaji) << "\n";
   out << qe6::MissLine(answer.typed, card, index) << "\n";
   count_down(" Try another one in ", world);
-  clear_screen(out);
+  clear_screen(world);
   out << "\n";
 }
 

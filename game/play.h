@@ -18,6 +18,9 @@ namespace qe6game {
 
 // Cursor to the top-left corner, then erase the display: 7 bytes.
 void clear_screen(std::ostream& out);
+// The same where the output can show it (World::clears_screen); elsewhere,
+// where it would only be text, a blank line.
+void clear_screen(const World& world);
 
 // Begins a game of `deck`: shuffles it when asked (uniformly), shows the
 // counters at zero and a countdown, a second a line, then a cleared screen,

@@ -348,8 +348,9 @@ qe6::RomajiIndex Program::EveryCardByRomaji() {
   return qe6::RomajiIndex();
 }
 
-std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets) {
-  auto [deck, err] = CardsOf(sets, state.Settings.Advanced);
+std::optional<qe6::Deck> Program::StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets,
+                                                 std::optional<bool> advanced) {
+  auto [deck, err] = CardsOf(sets, advanced.value_or(state.Settings.Advanced));
   if (err) {
     // The stray quote is part of the message as players know it.
     *world.err << "Couldn't create set for statistics!'\n";
@@ -377,16 +378,22 @@ void Program::ViewAfterImage() {
 }
 
 Exit Program::ViewOverview() {
-  std::optional<qe6::Deck> deck = StatisticsDeck(DiscoveredSets());
-  if (!deck) return EXIT_ERR_CREATE_STATS_SET;
-  auto [history, err] = qe6::LoadHistory(state.DataDir, *deck,
+  // Every card, read once: the advanced ones too, among which a typed text
+  // is looked up as a miss line looks it up.
+  std::optional<qe6::Deck> every = StatisticsDeck(DiscoveredSets(), /*advanced=*/true);
+  if (!every) return EXIT_ERR_CREATE_STATS_SET;
+  qe6::Deck deck = *every;
+  if (!state.Settings.Advanced)
+    std::erase_if(deck, [](const qe6::CardRef& card) { return card->Advanced; });
+  auto [history, err] = qe6::LoadHistory(state.DataDir, deck,
                                           {.months = true, .confusions = true}, *world.err);
   if (err) {
     *world.err << "Loading statistics from file failed.\n";
     return std::nullopt;
   }
-  qe6::StatisticsPrintOverview(qe6::StatisticsOverviewData(*deck, history, world.clock->Now()),
-                               *world.out);
+  const qe6::RomajiIndex index(std::move(*every));
+  qe6::StatisticsPrintOverview(
+      qe6::StatisticsOverviewData(deck, history, world.clock->Now(), &index), *world.out);
   return std::nullopt;
 }
 

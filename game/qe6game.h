@@ -106,9 +106,11 @@ class Program {
   // until the player goes back to the main menu.
   Exit PlayGame(int64_t game, int64_t* next_menu);
   // The cards of `sets` for a statistics view, whether they are switched
-  // on for play or not; none, having said why, when a set file cannot be
+  // on for play or not, the advanced ones as `advanced` says (by default as
+  // the settings do); none, having said why, when a set file cannot be
   // read.
-  std::optional<qe6::Deck> StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets);
+  std::optional<qe6::Deck> StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets,
+                                          std::optional<bool> advanced = std::nullopt);
   // The cards of `sets`, advanced ones only when `advanced`; an error when a
   // set file cannot be read.
   qe6::Result<qe6::Deck> CardsOf(const std::vector<const qe6::SetMetadata*>& sets, bool advanced);

@@ -20,6 +20,7 @@
 #include "qe6/screens/kana_chart.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
+#include "qe6/store/qe6stats.h"
 #include "qe6/text/utf8.h"
 
 namespace qe6game {
@@ -88,7 +89,13 @@ Exit Program::PlayLookAlikes() {
   }
   std::ostringstream messages;
   auto [history, err] = qe6::LoadHistory(state.DataDir, cards, {.confusions = true}, messages);
-  if (err) {
+  if (history.confusions_unread) {
+    // The answers were read: the drill goes by the weakest cards.
+    *world.err << "qe6: couldn't read "
+               << qe6::Printable(qe6::PathJoin({state.DataDir, qe6::kMistakesFile})) << " ("
+               << qe6::Printable(history.confusions_unread->message)
+               << "): the drill goes by your weakest cards.\n";
+  } else if (err) {
     *world.err << "Couldn't read your answers for the drill (" << qe6::Printable(err->message)
                << ").\n";
     return std::nullopt;
@@ -130,10 +137,15 @@ Exit Program::PlayLookAlikes() {
     return std::nullopt;
   }
   if (drill.cards.empty()) {
-    *world.out << "Nothing to drill yet: you have mixed nothing up, and "
-               << (groups.value.empty() ? "there is no look-alike table to go by"
-                                        : "no card of the sets you play has a look-alike")
-               << ".\n";
+    *world.out << "Nothing to drill yet: you have mixed nothing up, and ";
+    if (groups.error) {
+      *world.out << "there is no look-alike table to go by";
+    } else if (groups.value.empty()) {
+      *world.out << qe6::Printable(table) << " holds no group of look-alikes";
+    } else {
+      *world.out << "no card of the sets you play has a look-alike";
+    }
+    *world.out << ".\n";
     return std::nullopt;
   }
   return PlayGiven(drill.cards);

@@ -102,6 +102,9 @@ struct World {
   // Whether the output shows colours. Without, right and wrong are told
   // apart by words and marks as well.
   bool colours = true;
+  // Whether the output clears its screen between cards: a terminal that is
+  // not dumb, or where CLICOLOR_FORCE asks for a terminal's sequences.
+  bool clears_screen = true;
   std::optional<std::string> home;  // HOME; absent when unset
   std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
   // XDG_DATA_DIRS ("" when unset): where bundled sets are looked for when

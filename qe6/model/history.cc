@@ -84,6 +84,7 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
     err << confusion_messages.str();
     if (confusions.error) {
       history.error = confusions.error;
+      model.confusions_unread = confusions.error;
       return history;
     }
     model.confusions = std::move(confusions.value);

@@ -40,6 +40,9 @@ struct HistoryModel {
   // Every pair of a card and a text typed for it (in no particular order).
   // With HistoryWants::confusions.
   std::vector<Confusion> confusions;
+  // Why the mistakes file could not be read, when that was the error of
+  // the load: the records above are whole then.
+  std::optional<Error> confusions_unread;
 };
 
 // What a reader needs besides the cards' records.

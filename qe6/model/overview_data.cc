@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "qe6/model/memory.h"
 #include "qe6/model/weakness.h"
@@ -22,15 +23,17 @@ AnswerTotals TotalsOf(const CardRecordT& r) {
 // The ten pairs that come up most, each with the characters whose game
 // takes the typed text.
 std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
-                                              const std::vector<Confusion>& pairs) {
+                                              const std::vector<Confusion>& pairs,
+                                              const RomajiIndex* every_card) {
   std::vector<OverviewData::MixedUpRow> rows;
   const std::vector<MixUp> top = TopMixUps(deck, pairs, kMixedUp);
   if (top.empty()) return rows;
-  const RomajiIndex index(deck);
+  std::optional<RomajiIndex> own;
+  if (!every_card) every_card = &own.emplace(deck);
   for (const MixUp& m : top) {
     const FlashCardT& card = *deck[m.card];
-    rows.push_back(
-        {&card, m.pair->typed, m.pair->times, index.CharactersText(m.pair->typed, &card)});
+    rows.push_back({&card, m.pair->typed, m.pair->times,
+                    every_card->CharactersText(m.pair->typed, &card)});
   }
   return rows;
 }
@@ -38,7 +41,7 @@ std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
 }  // namespace
 
 OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& history,
-                                    const DateTime& now) {
+                                    const DateTime& now, const RomajiIndex* every_card) {
   OverviewData data;
   const std::vector<CardRecordT>& records = history.records;
   for (const CardRecordT& r : records) data.any_answers = data.any_answers || r.answers > 0;
@@ -76,7 +79,7 @@ OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& histor
   for (size_t i : answered)
     data.weakest.push_back({deck[i].get(), TotalsOf(records[i]), recall[i]});
 
-  data.mixed_up = MixedUp(deck, history.confusions);
+  data.mixed_up = MixedUp(deck, history.confusions, every_card);
 
   auto month = history.months.begin();
   std::advance(month, history.months.size() > kMonths ? history.months.size() - kMonths : 0);

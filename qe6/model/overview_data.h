@@ -66,9 +66,12 @@ struct OverviewData {
 };
 
 // The overview of the cards of `deck` at `now`, from their `history` (with
-// months and confusions).
+// months and confusions). A typed text is looked up among the cards of
+// `every_card` (as a miss line looks it up: every card of every set), or of
+// `deck` without it.
 OverviewData StatisticsOverviewData(const Deck& deck, const HistoryModel& history,
-                                    const DateTime& now);
+                                    const DateTime& now,
+                                    const RomajiIndex* every_card = nullptr);
 
 }  // namespace qe6
 

@@ -53,8 +53,10 @@ void StatisticsPrintAfterImage(const SessionT& session, const AfterImageT& game,
     auto it = game.Results.find(card.get());
     if (it == game.Results.end()) continue;
     const AfterImageResultT& r = it->second;
-    text += "\t" + RESULT_FORMAT.at(r.right) + Printable(card->Character) + " - " +
-            Printable(r.input) + " - shown " + DurationText(MillisecondsDuration(r.length)) +
+    size_t cut;
+    const std::string typed = PrintableCut(r.input, &cut);
+    text += "\t" + RESULT_FORMAT.at(r.right) + Printable(card->Character) + " - " + typed +
+            CutNote(cut) + " - shown " + DurationText(MillisecondsDuration(r.length)) +
             " - " + DurationText(r.duration) + clear + MissMark(r.right, colours) + "\n";
   }
   out << text;

@@ -7,8 +7,10 @@ namespace qe6 {
 std::string MissLine(const std::string& typed, const FlashCardT& card,
                      const RomajiIndex& index) {
   const std::string others = index.CharactersText(typed, &card, kMissLineCharacters);
-  return "You typed \"" + Printable(typed) + "\"" + (others.empty() ? "" : ", which is " + others) +
-         ".";
+  size_t cut;
+  const std::string shown = PrintableCut(typed, &cut);
+  return "You typed \"" + shown + "\"" + CutNote(cut) +
+         (others.empty() ? "" : ", which is " + others) + ".";
 }
 
 }  // namespace qe6

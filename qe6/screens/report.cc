@@ -60,8 +60,10 @@ void StatisticsPrintTimeTrial(const SessionT& session, const TimeTrialT& game,
             [](const auto* a, const auto* b) { return a->Duration < b->Duration; });
   for (const TimeTrialResultT* r : results) {
     // No reset at the end: the colour stays in force after the line.
+    size_t cut;
+    const std::string typed = PrintableCut(r->Input, &cut);
     text += "\t" + RESULT_FORMAT.at(r->Result) + Printable(r->Character->Character) +
-            " - " + Printable(r->Input) + " - " + DurationText(r->Duration) +
+            " - " + typed + CutNote(cut) + " - " + DurationText(r->Duration) +
             MissMark(r->Result, colours) + "\n";
   }
   if (!results.empty()) {

@@ -172,6 +172,12 @@ Result<int> OpenForAppend(const std::string& data_dir, const RepairFile& file) {
     close(fd);
     return {.value = -1, .error = error};
   }
+  char first;
+  if (st.st_size > 0 && pread(fd, &first, 1, 0) < 0) {
+    MaybeError error = ErrnoError("read", path);
+    close(fd);
+    return {.value = -1, .error = error};
+  }
   if (st.st_size > 0 && HeaderEnd(fd, st.st_size, file.header) < 0) {
     close(fd);
     return {.value = -1,

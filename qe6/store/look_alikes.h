@@ -19,7 +19,8 @@ inline constexpr char kLookAlikesFile[] = "look-alikes.txt";
 // Each group's characters, in the order written.
 using LookAlikeGroups = std::vector<std::vector<std::string>>;
 
-// A line holds the characters of one group, separated by spaces or tabs;
+// A line holds the characters of one group, separated by spaces or tabs
+// (an ideographic space, or a byte order mark, counts as one);
 // "#" begins a comment to the end of its line. A group of fewer than two
 // characters says nothing and is dropped. Lines that are not UTF-8 are
 // taken as they are: they simply match no card.

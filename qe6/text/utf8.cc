@@ -109,6 +109,21 @@ std::string PrintableCell(std::string_view s, size_t cells) {
   return text += "\u2026";
 }
 
+std::string PrintableCut(std::string_view s, size_t* cut, size_t cells) {
+  std::string text = Printable(s);
+  *cut = 0;
+  if (DisplayWidth(text) <= cells) return text;
+  std::string shown = PrintableCell(s, cells);
+  // Printable keeps the count of code points; the ellipsis is none of them.
+  *cut = CodePointCount(text) - (CodePointCount(shown) - 1);
+  return shown;
+}
+
+std::string CutNote(size_t cut) {
+  if (cut == 0) return "";
+  return " (" + std::to_string(cut) + (cut == 1 ? " more character)" : " more characters)");
+}
+
 size_t CodePointCount(std::string_view s) {
   size_t count = 0;
   uint32_t r;

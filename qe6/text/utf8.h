@@ -50,6 +50,18 @@ inline constexpr size_t kMaxCellWidth = 32;
 // "…" when it is cut; cut between code points, never inside one.
 std::string PrintableCell(std::string_view s, size_t cells = kMaxCellWidth);
 
+// The widest a typed line is shown in a game's lines (the miss line, the
+// report), in terminal cells.
+inline constexpr size_t kMaxTypedWidth = 64;
+
+// Printable(s) when it fits in `cells`; else PrintableCell(s, cells), with
+// how many characters were cut in `*cut` (0 when none).
+std::string PrintableCut(std::string_view s, size_t* cut, size_t cells = kMaxTypedWidth);
+
+// What a cut of `cut` characters is said as after the text: " (1204 more
+// characters)"; "" for none.
+std::string CutNote(size_t cut);
+
 // Reads an optional + or - and decimal digits only (leading zeros allowed)
 // into a signed 64-bit integer. On failure `*value` holds what the failed
 // conversion gives: 0 for a text that is no number, the nearest limit for a

@@ -235,29 +235,37 @@ TEST(NoColorTest, SameScreensWithoutColours) {
   EXPECT_EQ(game.out.find("\033[3"), std::string::npos);
 }
 
-// Colours only where they can show: a pipe, and a dumb terminal, get none
-// unless CLICOLOR_FORCE asks for them; NO_COLOR wins over it.
+// Colours and the clearing of the screen only where they can show: a pipe,
+// and a dumb terminal, get neither (a blank line instead of the clearing)
+// unless CLICOLOR_FORCE asks for them; NO_COLOR takes the colours alone.
 TEST(NoColorTest, ColoursWhereTheyCanShow) {
   TempHome home;
   home.Write(".local/share/qe6/sets/kana.json", R"({"kana": [{"character": "か", "valid": ["ka"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"kana\"]}");
   const struct {
     std::vector<std::string> env;
     bool colours;
+    bool clears;
   } cases[] = {
-      {{}, true},  // the harness forces them, for the tests that compare them
-      {{"CLICOLOR_FORCE="}, false},
-      {{"CLICOLOR_FORCE=0"}, false},
-      {{"CLICOLOR_FORCE=", "TERM=dumb"}, false},
-      {{"TERM=dumb"}, true},
-      {{"NO_COLOR=1"}, false},
+      {{}, true, true},  // the harness forces them, for the tests that compare them
+      {{"CLICOLOR_FORCE="}, false, false},
+      {{"CLICOLOR_FORCE=0"}, false, false},
+      {{"CLICOLOR_FORCE=", "TERM=dumb"}, false, false},
+      {{"TERM=dumb"}, true, true},
+      {{"NO_COLOR=1"}, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env.empty() ? "" : c.env.back());
     Invocation how;
     how.env = c.env;
-    RunResult run = RunQe6(home.path().c_str(), "", how);
+    RunResult run = RunQe6(home.path().c_str(), "0\n1\nka\n", how);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.find("\033[") != std::string::npos, c.colours) << run.out;
+    EXPECT_EQ(run.out.find("\033[3") != std::string::npos, c.colours) << run.out;
+    EXPECT_EQ(run.out.find("\033[H\033[2J") != std::string::npos, c.clears) << run.out;
+    EXPECT_EQ(run.out.find('\033') == std::string::npos, !c.colours && !c.clears);
+    EXPECT_NE(run.out.find("\t** か **\n"), std::string::npos);
   }
 }
 

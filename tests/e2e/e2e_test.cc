@@ -327,6 +327,51 @@ TEST_F(PlayerTest, NothingDueNothingToDrillAndAnEmptyChart) {
                          "alone.\n");
 }
 
+// "What you mix up" names whose romaji was typed among every card, the
+// advanced ones too, as the miss line does: "shi" typed for か is し's, an
+// advanced card, with advanced cards off.
+TEST_F(PlayerTest, AMixUpIsNamedAsTheMissLineNamesIt) {
+  home_.Write(".local/share/qe6/results_time_trial.csv",
+              "program_vers,session_id,character_id,set,result,duration\n0.0.1,0,0,kana,0,2s\n");
+  home_.Write(".local/share/qe6/mistakes.csv",
+              "program_vers,session_id,session_game,set,character_id,typed\n"
+              "0.0.1,0,0,kana,0,shi\n");
+  RunResult run = Run("2\n0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("What you mix up:\ncharacter  set   typed  times  which is  \n"
+                         "か         kana  shi    1      し        \n"),
+            std::string::npos)
+      << run.out;
+}
+
+// A table that holds no group is named; a mistakes file that cannot be
+// read is named too, and the drill takes the weakest cards.
+TEST_F(PlayerTest, ADrillWithAnEmptyTableOrUnreadableMistakes) {
+  const std::string table = home_.data_dir() + "/look-alikes.txt";
+  home_.Write(".local/share/qe6/look-alikes.txt", "\xEF\xBB\xBF# only a note\n");
+  RunResult run = Run("0\n7\n4\n");  // enable kana, drill
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Nothing to drill yet: you have mixed nothing up, and " + table +
+                         " holds no group of look-alikes.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+
+  home_.Write(".local/share/qe6/sets/kana.json",
+              R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "が", "valid": ["ga"]}]})");
+  home_.Write(".local/share/qe6/look-alikes.txt", "か が\n");
+  const std::string mistakes = home_.data_dir() + "/mistakes.csv";
+  home_.Write(".local/share/qe6/mistakes.csv",
+              "program_vers,session_id,session_game,set,character_id,typed\n"
+              "0.0.1,x,0,kana,0,a\n");
+  run = Run("0\n4\nka\nga\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "qe6: couldn't read " + mistakes +
+                         " (cannot read a row of mistakes.csv): the drill goes by your weakest "
+                         "cards.\n");
+  EXPECT_NE(run.out.find("Statistics written to disk.\n"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace e2e
 

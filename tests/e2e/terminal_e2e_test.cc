@@ -361,9 +361,13 @@ TEST(TerminalTest, WhatIsTypedDuringThePauseAnswersNothing) {
 }
 
 // A terminal that cannot show colours gets none; one that can, gets them.
+// Nor is its screen cleared between cards: it would show the sequence.
 TEST(TerminalTest, NoColoursOnADumbTerminal) {
   TempHome home;
   home.Write(".local/share/qe6/sets/k.json", R"({"k": [{"character": "か", "valid": ["ka"]}]})");
+  home.Write(".local/share/qe6/settings.json",
+             "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+             "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
   for (const char* term : {"dumb", "xterm-256color"}) {
     SCOPED_TRACE(term);
     Pty pty(home.path(), 40, /*fast=*/true, term);
@@ -372,8 +376,13 @@ TEST(TerminalTest, NoColoursOnADumbTerminal) {
         << pty.screen();
     EXPECT_EQ(pty.screen().find("\033[38;5") == std::string::npos,
               std::string(term) == "dumb");
-    pty.Type("\x04");
+    pty.Type("0\r1\r");
+    ASSERT_FALSE(pty.WaitFor(std::regex("\t\\*\\* か \\*\\*\r?\n[^]*=qe"), &at).empty())
+        << pty.screen();
+    pty.Type("ka\r");
+    ASSERT_FALSE(pty.WaitFor(std::regex("Statistics written to disk\\."), &at).empty());
     EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.screen().find("\033[H") == std::string::npos, std::string(term) == "dumb");
   }
 }
 

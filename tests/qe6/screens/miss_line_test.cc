@@ -24,6 +24,16 @@ TEST(MissLineTest, WhatWasTypedAndWhoseRomajiItIs) {
       {"", cards[0].get(), "You typed \"\"."},
       // Never a command for the terminal.
       {"\x1b]0;x\x07", cards[0].get(), "You typed \"\uFFFD]0;x\uFFFD\"."},
+      // A long line is cut, and how much is said; 64 cells are shown whole.
+      {std::string(64, 'a'), cards[0].get(), "You typed \"" + std::string(64, 'a') + "\"."},
+      {std::string(100000, 'a'), cards[0].get(),
+       "You typed \"" + std::string(63, 'a') + "\u2026\" (99937 more characters)."},
+      {std::string(65, 'a'), cards[0].get(),
+       "You typed \"" + std::string(63, 'a') + "\u2026\" (2 more characters)."},
+      {"shi" + std::string(40, 'x') + "しししししししししししし", cards[3].get(),
+       "You typed \"shi" + std::string(40, 'x') + "しししししししししし\u2026\" (2 more characters)."},
+      {std::string(64, 'a') + "\x01", cards[0].get(),
+       "You typed \"" + std::string(63, 'a') + "\u2026\" (2 more characters)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -10,6 +10,10 @@ namespace {
 TEST(LookAlikesTest, GroupsCommentsAndErrors) {
   EXPECT_EQ(ParseLookAlikes("# kana\nシ ツ\n\tソ  ン ノ # and no\r\nぬ\n\n# め ね\nへ\tヘ"),
             (LookAlikeGroups{{"シ", "ツ"}, {"ソ", "ン", "ノ"}, {"へ", "ヘ"}}));
+  // A byte order mark and the ideographic space an input method types are
+  // white space, not part of a kana.
+  EXPECT_EQ(ParseLookAlikes("\xEF\xBB\xBFシ\xE3\x80\x80ツ\n\xE3\x80\x80ソ\xE3\x80\x80\xE3\x80\x80ン"),
+            (LookAlikeGroups{{"シ", "ツ"}, {"ソ", "ン"}}));
   ScratchDir dir;
   dir.Write("t.txt", "る ろ\n");
   EXPECT_EQ(ReadLookAlikes(dir.path() + "/t.txt").value, (LookAlikeGroups{{"る", "ろ"}}));
