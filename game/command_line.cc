@@ -149,8 +149,9 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
     out << "left " << kept
         << (kept == 1 ? " file that was there already\n" : " files that were there already\n");
   }
-  out << "The sets are in " << qe6::Printable(target.string())
-      << ": start qe6 and switch them on in \"play a game!\".\n";
+  out << qe6::WrapWords("The sets are in " + qe6::Printable(target.string()) +
+                        ": start qe6 and switch them on in \"play a game!\".")
+      << "\n";
   return 0;
 }
 

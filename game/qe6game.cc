@@ -108,9 +108,11 @@ Exit Program::StartUp() {
   (void)settings_from_file(state);  // a damaged file leaves the defaults
   if (Exit status = setup_set_menus(state, std::move(sets), menus, *world.err)) return status;
   if (!state.SetsDir.empty()) {
-    out << "Playing the sets that came with qe6, from " << qe6::Printable(state.SetsDir)
-        << " (qe6 --install-sets copies them into "
-        << qe6::Printable(qe6::PathJoin({state.DataDir, "sets"})) << ", for you to edit).\n";
+    out << qe6::WrapWords("Playing the sets that came with qe6, from " +
+                          qe6::Printable(state.SetsDir) + " (qe6 --install-sets copies them into " +
+                          qe6::Printable(qe6::PathJoin({state.DataDir, "sets"})) +
+                          ", for you to edit).")
+        << "\n";
   }
 
   auto [handler, err] = orrel::NewOptionHandler(256, &terminal);

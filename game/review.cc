@@ -68,10 +68,11 @@ Exit Program::PlayDue() {
       *world.out << "Nothing is due: you have not answered any of the cards you play yet.\n";
     } else {
       const qe6::FlashCardT& next = *(*deck)[due.first];
-      *world.out << "Nothing is due now; the next card falls due "
-                 << qe6::DueTimeText(qe6::LocalDateTime(due.first_due, 0)) << ": "
-                 << qe6::Printable(next.Character) << " of " << qe6::PrintableCell(next.Set)
-                 << ".\n";
+      *world.out << qe6::WrapWords("Nothing is due now; the next card falls due " +
+                                   qe6::DueTimeText(qe6::LocalDateTime(due.first_due, 0)) +
+                                   ": " + qe6::Printable(next.Character) + " of " +
+                                   qe6::PrintableCell(next.Set) + ".")
+                 << "\n";
     }
     return std::nullopt;
   }
@@ -137,15 +138,15 @@ Exit Program::PlayLookAlikes() {
     return std::nullopt;
   }
   if (drill.cards.empty()) {
-    *world.out << "Nothing to drill yet: you have mixed nothing up, and ";
+    std::string why = "Nothing to drill yet: you have mixed nothing up, and ";
     if (groups.error) {
-      *world.out << "there is no look-alike table to go by";
+      why += "there is no look-alike table to go by";
     } else if (groups.value.empty()) {
-      *world.out << qe6::Printable(table) << " holds no group of look-alikes";
+      why += qe6::Printable(table) + " holds no group of look-alikes";
     } else {
-      *world.out << "no card of the sets you play has a look-alike";
+      why += "no card of the sets you play has a look-alike";
     }
-    *world.out << ".\n";
+    *world.out << qe6::WrapWords(why + ".") << "\n";
     return std::nullopt;
   }
   return PlayGiven(drill.cards);

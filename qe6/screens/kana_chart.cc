@@ -140,12 +140,14 @@ void PrintUnplaced(const KanaChart::Grid& grid, std::ostream& out) {
 
 std::string WhyNoRecall(const KanaChart& chart) {
   if (chart.answers_unread) {
-    return "Couldn't read your answers (" + Printable(chart.answers_unread->message) +
-           "): no recall to show.\n";
+    return WrapWords("Couldn't read your answers (" + Printable(chart.answers_unread->message) +
+                     "): no recall to show.") +
+           "\n";
   }
   if (chart.sessions_unread) {
-    return std::string("Couldn't read ") + kSessionsFile + " (" +
-           Printable(chart.sessions_unread->message) + "): no recall to show.\n";
+    return WrapWords(std::string("Couldn't read ") + kSessionsFile + " (" +
+                     Printable(chart.sessions_unread->message) + "): no recall to show.") +
+           "\n";
   }
   if (!chart.any_answers) return "No answers yet: play time trial, and the chart fills in.\n";
   if (!chart.modelled) {

@@ -61,21 +61,23 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
 
 // The line above "Needs practice": how many of the cards the model knows
 // are due now, or else when the first falls due; without the model, why.
-std::string DueLine(const OverviewData& data) {
+std::string DueText(const OverviewData& data) {
   if (data.sessions_unread) {
     return std::string("Couldn't read ") + kSessionsFile + " (" +
-           Printable(data.sessions_unread->message) + "): no recall or months to show.\n";
+           Printable(data.sessions_unread->message) + "): no recall or months to show.";
   }
   if (!data.modelled()) {
     return std::string("None of your answers' sessions is in ") + kSessionsFile +
-           ": no recall or months to show.\n";
+           ": no recall or months to show.";
   }
   const std::string of = " of the " + std::to_string(data.known) +
                          (data.known == 1 ? " card" : " cards") + " you have answered";
-  if (data.due > 0) return "Due now: " + std::to_string(data.due) + of + ".\n";
+  if (data.due > 0) return "Due now: " + std::to_string(data.due) + of + ".";
   return "Due now: none" + of + "; the first falls due " +
-         DueTimeText(LocalDateTime(data.first_due, 0)) + ".\n";
+         DueTimeText(LocalDateTime(data.first_due, 0)) + ".";
 }
+
+std::string DueLine(const OverviewData& data) { return WrapWords(DueText(data)) + "\n"; }
 
 std::string RecallText(double recall) { return std::to_string(RecallPercent(recall)) + "%"; }
 

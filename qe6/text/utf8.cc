@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -122,6 +123,29 @@ std::string PrintableCut(std::string_view s, size_t* cut, size_t cells) {
 std::string CutNote(size_t cut) {
   if (cut == 0) return "";
   return " (" + std::to_string(cut) + (cut == 1 ? " more character)" : " more characters)");
+}
+
+std::string WrapWords(std::string_view text, size_t width) {
+  std::string wrapped;
+  size_t line = 0;  // cells of the line being filled
+  for (size_t start = 0;;) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    const size_t cells = DisplayWidth(word);
+    if (start > 0) {
+      if (line > 0 && line + 1 + cells > width) {
+        wrapped += '\n';
+        line = 0;
+      } else {
+        wrapped += ' ';
+        ++line;
+      }
+    }
+    wrapped += word;
+    line += cells;
+    if (end == text.size()) return wrapped;
+    start = end + 1;
+  }
 }
 
 size_t CodePointCount(std::string_view s) {

@@ -62,6 +62,14 @@ std::string PrintableCut(std::string_view s, size_t* cut, size_t cells = kMaxTyp
 // characters)"; "" for none.
 std::string CutNote(size_t cut);
 
+// The width of a screen's lines.
+inline constexpr size_t kScreenWidth = 80;
+
+// `text`, one line without its line feed, broken at spaces into lines of at
+// most `width` terminal cells, joined by line feeds; a word wider than
+// `width` has a line of its own.
+std::string WrapWords(std::string_view text, size_t width = kScreenWidth);
+
 // Reads an optional + or - and decimal digits only (leading zeros allowed)
 // into a signed 64-bit integer. On failure `*value` holds what the failed
 // conversion gives: 0 for a text that is no number, the nearest limit for a

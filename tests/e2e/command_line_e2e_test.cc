@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "qe6/text/utf8.h"
 #include "tests/e2e/harness.h"
 #include "tests/file_size_limit.h"
 
@@ -104,9 +105,10 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   RunResult run = Install();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n"
-                     "The sets are in " + sets_ +
-                     ": start qe6 and switch them on in \"play a game!\".\n");
+  EXPECT_EQ(run.out, std::string("copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n") +
+                     qe6::WrapWords("The sets are in " + sets_ +
+                                    ": start qe6 and switch them on in \"play a game!\".") +
+                     "\n");
   EXPECT_EQ(home_.Read(".local/share/qe6/sets/hiragana/16/005-ka-16.txt"),
             ReadFile(std::string(QE6_SOURCE_DIR) + "/data/sets/hiragana/16/005-ka-16.txt"));
   // The installed sets play: the practice menu lists them.
@@ -119,9 +121,10 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   fs::remove(sets_ + "/katakana.json");
   run = Install();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "copied katakana.json\nleft 417 files that were there already\n"
-                     "The sets are in " + sets_ +
-                     ": start qe6 and switch them on in \"play a game!\".\n");
+  EXPECT_EQ(run.out, std::string("copied katakana.json\nleft 417 files that were there already\n") +
+                     qe6::WrapWords("The sets are in " + sets_ +
+                                    ": start qe6 and switch them on in \"play a game!\".") +
+                     "\n");
   EXPECT_EQ(home_.Read(".local/share/qe6/sets/hiragana.json"), "{\"hiragana\": []}");
 
   // A file-size limit (a full disk, a quota) stops the install before a set
@@ -308,9 +311,11 @@ TEST(BundledSetsTest, PlayedWhereTheyAreInstalled) {
   how.env = {"XDG_DATA_DIRS=relative:" + share.path()};
   RunResult run = RunQe6(home.path().c_str(), "0\n", how);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Playing the sets that came with qe6, from " + share.path() +
-                         "/qe6/sets (qe6 --install-sets copies them into " + home.data_dir() +
-                         "/sets, for you to edit).\n"),
+  EXPECT_NE(run.out.find(qe6::WrapWords("Playing the sets that came with qe6, from " +
+                                         share.path() +
+                                         "/qe6/sets (qe6 --install-sets copies them into " +
+                                         home.data_dir() + "/sets, for you to edit).") +
+                         "\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("enable ~ kana ~"), std::string::npos);

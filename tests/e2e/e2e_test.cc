@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qe6/text/qe6colours_unix.h"
+#include "qe6/text/utf8.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 
@@ -311,7 +312,7 @@ TEST_F(PlayerTest, NothingDueNothingToDrillAndAnEmptyChart) {
                 PracticeMenu(false, {{false, "extra"}, {false, "kana"}}) + practice +
                 "Nothing is due: you have not answered any of the cards you play yet.\n" +
                 practice +
-                "Nothing to drill yet: you have mixed nothing up, and there is no look-alike "
+                "Nothing to drill yet: you have mixed nothing up, and there is no look-alike\n"
                 "table to go by.\n" +
                 practice + kMainMenu +
                 "Your kana chart, recall now in %:\n\n"
@@ -351,8 +352,9 @@ TEST_F(PlayerTest, ADrillWithAnEmptyTableOrUnreadableMistakes) {
   home_.Write(".local/share/qe6/look-alikes.txt", "\xEF\xBB\xBF# only a note\n");
   RunResult run = Run("0\n7\n4\n");  // enable kana, drill
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Nothing to drill yet: you have mixed nothing up, and " + table +
-                         " holds no group of look-alikes.\n"),
+  EXPECT_NE(run.out.find(qe6::WrapWords("Nothing to drill yet: you have mixed nothing up, and " +
+                                         table + " holds no group of look-alikes.") +
+                         "\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.err, "");

@@ -175,8 +175,9 @@ TEST_F(OverviewTest, WhatIsDueAndTheLowestRecall) {
   ScopedZone tokyo("JST-9");
   ASSERT_FALSE(Show());
   EXPECT_EQ(Section(Plain(out_.str()), "Due now:"),
-            "Due now: none of the 1 card you have answered; the first falls due on "
-            "2026-03-04 at 03:21.\n"
+            // Within 80 columns, broken at a word.
+            "Due now: none of the 1 card you have answered; the first falls due on 2026-03-04\n"
+            "at 03:21.\n"
             "Needs practice:\n"
             "character set right wrong accuracy avg. right time recall \n"
             "c0 h 3 0 100% 1s 99% ");
@@ -265,7 +266,7 @@ TEST_F(OverviewTest, NoAnswersAndAFileThatCannotBeRead) {
   EXPECT_EQ(err_.str(), "");
   const std::string plain = Plain(out_.str());
   EXPECT_EQ(plain.substr(plain.find("\n\n")),
-            "\n\nCouldn't read sessions.csv (line 3, column 9: extraneous or missing \" in "
+            "\n\nCouldn't read sessions.csv (line 3, column 9: extraneous or missing \" in\n"
             "quoted-field): no recall or months to show.\n"
             "Needs practice:\n"
             "character set right wrong accuracy avg. right time \n"

@@ -106,5 +106,28 @@ TEST(ParseInt64Test, ReadsLikeFromChars) {
   }
 }
 
+// A line is broken at the last space that keeps it within the width, in
+// terminal cells; a word wider than the width has a line of its own.
+TEST(Utf8Test, WrapWords) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string wrapped;
+  } cases[] = {
+      {"", 10, ""},
+      {"one two three", 13, "one two three"},
+      {"one two three", 12, "one two\nthree"},
+      {"one two three", 7, "one two\nthree"},
+      {"one two three", 6, "one\ntwo\nthree"},
+      {"unbreakable word", 5, "unbreakable\nword"},
+      {"かな かな かな", 10, "かな かな\nかな"},  // a kana takes two cells
+      {" lead  double ", 80, " lead  double "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + "/" + std::to_string(c.width));
+    EXPECT_EQ(WrapWords(c.text, c.width), c.wrapped);
+  }
+}
+
 }  // namespace
 }  // namespace qe6
