@@ -1,6 +1,7 @@
 #include "qe6/model/look_alike_deck.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -16,30 +17,41 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
     by_character[cards[i]->Character].push_back(i);
     place.emplace(cards[i].get(), i);
   }
-  // The groups of each character, indexed once: a table may hold many
-  // groups, a deck many cards, and neither is walked once per card.
-  std::unordered_map<std::string_view, std::vector<size_t>> groups_of;
+  // The cards of each character of the table, and the groups of each
+  // character that has cards, indexed once: a table may hold many groups,
+  // a deck many cards, and neither is walked once per card.
+  const std::vector<std::string>& characters = groups.characters();
+  std::vector<const std::vector<size_t>*> cards_of(characters.size(), nullptr);
+  std::unordered_map<std::string_view, uint32_t> id_of;
+  for (uint32_t c = 0; c < characters.size(); ++c) {
+    auto it = by_character.find(characters[c]);
+    if (it == by_character.end()) continue;
+    cards_of[c] = &it->second;
+    id_of.emplace(it->first, c);
+  }
+  std::vector<std::vector<uint32_t>> groups_of(characters.size());
   for (size_t g = 0; g < groups.size(); ++g) {
-    for (const std::string& character : groups[g]) {
-      if (!by_character.count(character)) continue;
-      std::vector<size_t>& of = groups_of[character];
-      if (of.empty() || of.back() != g) of.push_back(g);
+    for (uint32_t c : groups.Group(g)) {
+      std::vector<uint32_t>& of = groups_of[c];
+      if (cards_of[c] && (of.empty() || of.back() != g)) of.push_back(static_cast<uint32_t>(g));
     }
   }
-  // Whether a card of `character` has a look-alike: another card in one of
-  // its groups (of another character, or of the same in another set).
-  std::unordered_map<std::string_view, bool> has_look_alike;
+  // Whether a card of the character `c` has a look-alike: another card in
+  // one of its groups (of another character, or of the same in another set).
+  std::vector<int8_t> has_look_alike(characters.size(), -1);
   auto look_alike_of = [&](std::string_view character) {
-    auto [it, fresh] = has_look_alike.emplace(character, false);
-    if (!fresh) return it->second;
-    auto of = groups_of.find(character);
-    if (of == groups_of.end()) return false;
-    bool found = by_character.at(character).size() >= 2;
-    for (size_t g = 0; !found && g < of->second.size(); ++g) {
-      for (const std::string& other : groups[of->second[g]])
-        found = found || (other != character && by_character.count(other));
+    auto id = id_of.find(character);
+    if (id == id_of.end()) return false;
+    const uint32_t c = id->second;
+    if (has_look_alike[c] < 0) {
+      bool found = cards_of[c]->size() >= 2;
+      for (size_t k = 0; !found && k < groups_of[c].size(); ++k) {
+        for (uint32_t other : groups.Group(groups_of[c][k]))
+          found = found || (other != c && cards_of[other]);
+      }
+      has_look_alike[c] = found;
     }
-    return it->second = found;
+    return has_look_alike[c] > 0;
   };
   LookAlikeDeck deck;
   std::vector<size_t> seeds;
@@ -73,19 +85,17 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
   };
   // A character whose cards are all taken, or whose groups all are, is
   // not looked at again.
-  std::unordered_map<std::string_view, bool> all_taken, groups_taken;
+  std::vector<bool> all_taken(characters.size(), false), groups_taken(characters.size(), false);
   for (size_t seed : seeds) {
     take(seed);
-    const std::string_view character = cards[seed]->Character;
-    auto of = groups_of.find(character);
-    if (of == groups_of.end() || groups_taken[character]) continue;
-    groups_taken[character] = true;
-    for (size_t g : of->second) {
-      for (const std::string& other : groups[g]) {
-        auto it = by_character.find(other);
-        if (it == by_character.end() || all_taken[it->first]) continue;
-        all_taken[it->first] = true;
-        for (size_t j : it->second) take(j);
+    auto id = id_of.find(cards[seed]->Character);
+    if (id == id_of.end() || groups_taken[id->second]) continue;
+    groups_taken[id->second] = true;
+    for (uint32_t g : groups_of[id->second]) {
+      for (uint32_t other : groups.Group(g)) {
+        if (!cards_of[other] || all_taken[other]) continue;
+        all_taken[other] = true;
+        for (size_t j : *cards_of[other]) take(j);
       }
     }
   }

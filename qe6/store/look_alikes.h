@@ -5,8 +5,13 @@
 #ifndef QE6_STORE_LOOK_ALIKES_H_
 #define QE6_STORE_LOOK_ALIKES_H_
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qe6/text/result.h"
@@ -16,8 +21,45 @@ namespace qe6 {
 // The name of the table, in the data directory and beside the bundled sets.
 inline constexpr char kLookAlikesFile[] = "look-alikes.txt";
 
-// Each group's characters, in the order written.
-using LookAlikeGroups = std::vector<std::vector<std::string>>;
+// The groups of the table. A table may hold many groups (up to its size
+// cap) over few characters: each character is kept once, and a group is a
+// run of indices into them, so that a large table costs no allocation per
+// group.
+class LookAlikeGroups {
+ public:
+  LookAlikeGroups() = default;
+  // The groups given, each character in the order written (for tests and
+  // small tables built in code); a group of fewer than two is dropped.
+  LookAlikeGroups(std::initializer_list<std::vector<std::string>> groups);
+
+  // Appends a group of these characters.
+  void Add(const std::vector<std::string_view>& group);
+
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // Every character of the table, each once.
+  const std::vector<std::string>& characters() const { return characters_; }
+  // The members of group `g`, as indices into characters().
+  std::span<const uint32_t> Group(size_t g) const {
+    const uint32_t begin = g == 0 ? 0 : ends_[g - 1];
+    return std::span<const uint32_t>(members_).subspan(begin, ends_[g] - begin);
+  }
+  // Each group's characters, in the order written.
+  std::vector<std::vector<std::string>> Nested() const;
+  bool operator==(const LookAlikeGroups& other) const { return Nested() == other.Nested(); }
+
+ private:
+  // Looks a character up by its text, without a copy of it.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  std::vector<std::string> characters_;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> index_;  // into characters_
+  std::vector<uint32_t> members_;
+  std::vector<uint32_t> ends_;  // where each group's members end
+};
 
 // A line holds the characters of one group, separated by spaces or tabs
 // (an ideographic space, or a byte order mark, counts as one);

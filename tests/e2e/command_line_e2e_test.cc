@@ -353,6 +353,13 @@ TEST(BundledSetsTest, TheTableAndInstallFollowThePlayedSets) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("copied kana.json\nThe sets are in ", 0), 0u) << run.out;
   EXPECT_EQ(home.Read(".local/share/qe6/sets/kana.json"), share.Read("qe6/sets/kana.json"));
+
+  // A data path that would drive the terminal is shown harmlessly.
+  how.env.push_back("XDG_DATA_HOME=" + home.path() + "/d\x1b[2J");
+  run = RunQe6(home.path().c_str(), "", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("/d\uFFFD[2J/qe6/sets"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -131,10 +131,13 @@ TEST_F(LookAlikeDeckTest, NeverItsOwnLookAlike) {
 TEST_F(LookAlikeDeckTest, ManyGroups) {
   LookAlikeGroups many;
   for (int i = 0; i < 100000; ++i) {
-    many.push_back({"x" + std::to_string(i), "y" + std::to_string(i)});
-    if (i % 1000 == 0) many.push_back({"シ", "ツ", "z" + std::to_string(i)});
+    const std::string x = "x" + std::to_string(i), y = "y" + std::to_string(i);
+    many.Add({x, y});
+    const std::string z = "z" + std::to_string(i);
+    if (i % 1000 == 0) many.Add({"シ", "ツ", z});
   }
-  many.insert(many.end(), groups_.begin(), groups_.end());
+  for (const std::vector<std::string>& group : groups_.Nested())
+    many.Add(std::vector<std::string_view>(group.begin(), group.end()));
   const std::vector<Confusion> pairs = {{"k", 1, "shi", 3, 5}, {"k", 2, "n", 1, 2}};
   EXPECT_EQ(Characters(Make(pairs, many).cards), Characters(Make(pairs, groups_).cards));
   EXPECT_EQ(Characters(Make({}, many).cards), Characters(Make({}, groups_).cards));
