@@ -138,8 +138,7 @@ int install_sets(const std::string& bundled, const std::optional<std::string>& d
   }
   if (ec) {
     err << "qe6: cannot install the sets: cannot read " << qe6::Printable(bundled) << ": "
-        << ec.message()
-        << "\n";
+        << ec.message() << "\n";
     return EXIT_ERR_INSTALL_SETS;
   }
   std::sort(copied.begin(), copied.end());

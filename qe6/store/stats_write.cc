@@ -224,10 +224,6 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
   StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
 }
 
-}  // namespace
-
-namespace {
-
 // The files a save of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE)
 // appends to.
 std::vector<RepairFile> SavedFiles(int64_t game) {

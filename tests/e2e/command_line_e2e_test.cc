@@ -105,7 +105,8 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   RunResult run = Install();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, std::string("copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n") +
+  EXPECT_EQ(run.out,
+            std::string("copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n") +
                      qe6::WrapWords("The sets are in " + sets_ +
                                     ": start qe6 and switch them on in \"play a game!\".") +
                      "\n");

@@ -237,7 +237,8 @@ TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
       // The chart marks the misses, whose recall the model puts near 100%.
       pty.Type("4\r");
       std::smatch chart = pty.WaitFor(
-          std::regex("Your kana chart, recall now in %:\r\n[^]*?due now whatever its recall\\.\r\n"),
+          std::regex("Your kana chart, recall now in %:\r\n"
+                     "[^]*?due now whatever its recall\\.\r\n"),
           &at);
       ASSERT_FALSE(chart.empty()) << pty.screen();
       const std::string plain =

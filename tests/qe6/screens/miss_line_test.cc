@@ -31,7 +31,8 @@ TEST(MissLineTest, WhatWasTypedAndWhoseRomajiItIs) {
       {std::string(65, 'a'), cards[0].get(),
        "You typed \"" + std::string(63, 'a') + "\u2026\" (2 more characters)."},
       {"shi" + std::string(40, 'x') + "しししししししししししし", cards[3].get(),
-       "You typed \"shi" + std::string(40, 'x') + "しししししししししし\u2026\" (2 more characters)."},
+       "You typed \"shi" + std::string(40, 'x') +
+           "しししししししししし\u2026\" (2 more characters)."},
       {std::string(64, 'a') + "\x01", cards[0].get(),
        "You typed \"" + std::string(63, 'a') + "\u2026\" (2 more characters)."},
   };

@@ -376,7 +376,9 @@ TEST_F(SaveTest, AppendAllIsAllOrNothing) {
     FileSizeLimit limit(1010, /*ignore_signal=*/true);
     ASSERT_TRUE(limit.set());
     failure = StatisticsAppendAll(
-        dir_, {{"a.csv", "1\n", "h\n"}, {"b.csv", std::string(100, 'x') + "\n", "h\n"}, {"c.csv", "1\n", "h\n"}});
+        dir_, {{"a.csv", "1\n", "h\n"},
+               {"b.csv", std::string(100, 'x') + "\n", "h\n"},
+               {"c.csv", "1\n", "h\n"}});
   }
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->step, StatisticsAppendFailure::Step::kPart);

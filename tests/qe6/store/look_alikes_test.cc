@@ -12,7 +12,8 @@ TEST(LookAlikesTest, GroupsCommentsAndErrors) {
             (LookAlikeGroups{{"シ", "ツ"}, {"ソ", "ン", "ノ"}, {"へ", "ヘ"}}));
   // A byte order mark and the ideographic space an input method types are
   // white space, not part of a kana.
-  EXPECT_EQ(ParseLookAlikes("\xEF\xBB\xBFシ\xE3\x80\x80ツ\n\xE3\x80\x80ソ\xE3\x80\x80\xE3\x80\x80ン"),
+  EXPECT_EQ(ParseLookAlikes("\xEF\xBB\xBFシ\xE3\x80\x80ツ\n"
+                            "\xE3\x80\x80ソ\xE3\x80\x80\xE3\x80\x80ン"),
             (LookAlikeGroups{{"シ", "ツ"}, {"ソ", "ン"}}));
   ScratchDir dir;
   dir.Write("t.txt", "る ろ\n");
