@@ -43,7 +43,8 @@ constexpr char kMissedMark[] = "!";
 
 std::string PercentText(const KanaChart::Cell& cell) {
   if (cell.recall < 0) return kNeverMark;
-  return (cell.missed ? kMissedMark : "") + std::to_string(RecallPercent(cell.recall));
+  std::string text = cell.missed ? kMissedMark : "";
+  return text += std::to_string(RecallPercent(cell.recall));
 }
 
 // A missed card is due now, whatever its recall: red.
