@@ -312,7 +312,9 @@ TEST_F(FaultTest, AFileNoRowCanBeAddedToIsNamedBeforeTheGame) {
                            "qe6: this game could not be saved, so it does not start: " + c.why +
                            "\n");
     EXPECT_EQ(run.out.find("Session Stats:"), std::string::npos);
-    if (!c.unreadable) EXPECT_EQ(Snapshot(), before);
+    if (!c.unreadable) {
+      EXPECT_EQ(Snapshot(), before);
+    }
     chmod((dir + "/mistakes.csv").c_str(), 0644);
   }
 }
