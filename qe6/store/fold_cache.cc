@@ -1,0 +1,238 @@
+#include "qe6/store/fold_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "qe6/store/path.h"
+#include "qe6/text/version.h"
+
+namespace qe6 {
+namespace {
+
+constexpr char kHead[] = "qe6 fold cache\n";
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The hash of the `size` bytes of `fd` that end at `end`; none when they
+// cannot all be read.
+std::optional<uint64_t> BlockHash(int fd, int64_t end) {
+  const int64_t start = std::max<int64_t>(0, end - kStampBlock);
+  std::string block(static_cast<size_t>(end - start), '\0');
+  size_t got = 0;
+  while (got < block.size()) {
+    const ssize_t n = pread(fd, block.data() + got, block.size() - got,
+                            static_cast<off_t>(start + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<size_t>(n);
+  }
+  return Fnv1a64(block);
+}
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Reads the text of a cache from its start, a field at a time; any field
+// that is not there as it should be fails the whole reading.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : rest_(text) {}
+
+  bool Literal(std::string_view expected) {
+    if (rest_.substr(0, expected.size()) != expected) return false;
+    rest_.remove_prefix(expected.size());
+    return true;
+  }
+  // Decimal digits up to `end`, which is taken too.
+  template <typename Int>
+  bool Number(Int* value, char end, int base = 10) {
+    const auto [ptr, ec] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), *value, base);
+    if (ec != std::errc() || ptr == rest_.data() || ptr == rest_.data() + rest_.size() ||
+        *ptr != end)
+      return false;
+    rest_.remove_prefix(static_cast<size_t>(ptr - rest_.data()) + 1);
+    return true;
+  }
+  // A text written as its length, a space, then its bytes.
+  bool Text(std::string* text, char end) {
+    size_t size;
+    if (!Number(&size, ' ') || size >= rest_.size() || rest_[size] != end) return false;
+    text->assign(rest_.substr(0, size));
+    rest_.remove_prefix(size + 1);
+    return true;
+  }
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
+uint64_t Fnv1a64(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<FileStamp> stamp;
+  if (fstat(fd, &st) == 0) {
+    if (std::optional<uint64_t> tail = BlockHash(fd, st.st_size)) {
+      stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                        Nanoseconds(st.st_ctim), *tail};
+    }
+  }
+  close(fd);
+  return stamp;
+}
+
+FileChange CompareStamp(const std::string& path, const FileStamp& then, const FileStamp& now,
+                        int64_t written_ns, int64_t granularity_ns) {
+  // Written within a tick of the cache, the file may have changed again
+  // after it was folded without its stat data showing it.
+  if (then.modified_ns > written_ns - granularity_ns) return FileChange::kOther;
+  if (now == then) return FileChange::kSame;
+  if (now.device != then.device || now.inode != then.inode || now.size <= then.size)
+    return FileChange::kOther;
+  // Grown: the block that ended the file then must be there as it was.
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return FileChange::kOther;
+  const std::optional<uint64_t> tail = BlockHash(fd, then.size);
+  close(fd);
+  return tail == then.tail_hash ? FileChange::kGrown : FileChange::kOther;
+}
+
+std::optional<std::string> FoldCachePath(const std::optional<std::string>& home,
+                                         const std::optional<std::string>& xdg_cache_home,
+                                         const std::string& data_dir) {
+  std::string cache_home;
+  if (xdg_cache_home && !xdg_cache_home->empty() && (*xdg_cache_home)[0] == '/') {
+    cache_home = *xdg_cache_home;
+  } else if (home && !home->empty()) {
+    cache_home = PathJoin({*home, ".cache"});
+  } else {
+    return std::nullopt;
+  }
+  // The data directory is named inside the cache too: a hash that two
+  // directories share finds the other's cache, and refuses it.
+  return PathJoin({cache_home, "qe6", Hex(Fnv1a64(data_dir)) + ".fold"});
+}
+
+std::string FoldCacheText(const FoldCache& cache) {
+  std::string text = kHead;
+  text += "format " + std::to_string(kFoldCacheFormat) + "\n";
+  text += std::string("version ") + QE_6_VERSION + "\n";
+  text += "data " + std::to_string(cache.data_dir.size()) + " " + cache.data_dir + "\n";
+  text += "written " + std::to_string(cache.written_ns) + "\n";
+  text += "files " + std::to_string(cache.files.size()) + "\n";
+  for (const auto& [name, s] : cache.files) {
+    text += std::to_string(name.size()) + " " + name + " " + std::to_string(s.device) + " " +
+            std::to_string(s.inode) + " " + std::to_string(s.size) + " " +
+            std::to_string(s.modified_ns) + " " + std::to_string(s.changed_ns) + " " +
+            Hex(s.tail_hash) + "\n";
+  }
+  text += "payload " + std::to_string(cache.payload.size()) + "\n";
+  text += cache.payload;
+  text += "\nsum " + Hex(Fnv1a64(text)) + "\n";
+  return text;
+}
+
+std::optional<FoldCache> ParseFoldCache(std::string_view text) {
+  // The sum first: nothing of a damaged cache is read.
+  const size_t sum_at = text.rfind("\nsum ");
+  if (sum_at == std::string_view::npos ||
+      text.substr(sum_at) != "\nsum " + Hex(Fnv1a64(text.substr(0, sum_at))) + "\n")
+    return std::nullopt;
+
+  Reader r(text.substr(0, sum_at + 1));
+  FoldCache cache;
+  int64_t format;
+  std::string version;
+  size_t files;
+  if (!r.Literal(kHead) || !r.Literal("format ") || !r.Number(&format, '\n') ||
+      format != kFoldCacheFormat || !r.Literal("version ") ||
+      !r.Literal(std::string(QE_6_VERSION) + "\n") || !r.Literal("data ") ||
+      !r.Text(&cache.data_dir, '\n') || !r.Literal("written ") ||
+      !r.Number(&cache.written_ns, '\n') || !r.Literal("files ") || !r.Number(&files, '\n') ||
+      files > r.rest().size())
+    return std::nullopt;
+  for (size_t i = 0; i < files; ++i) {
+    std::string name;
+    FileStamp s;
+    if (!r.Text(&name, ' ') || !r.Number(&s.device, ' ') || !r.Number(&s.inode, ' ') ||
+        !r.Number(&s.size, ' ') || s.size < 0 || !r.Number(&s.modified_ns, ' ') ||
+        !r.Number(&s.changed_ns, ' ') || !r.Number(&s.tail_hash, '\n', 16))
+      return std::nullopt;
+    cache.files.emplace_back(std::move(name), s);
+  }
+  size_t payload;
+  if (!r.Literal("payload ") || !r.Number(&payload, '\n') || payload + 1 != r.rest().size())
+    return std::nullopt;
+  cache.payload.assign(r.rest().substr(0, payload));
+  return cache;
+}
+
+std::optional<FoldCache> ReadFoldCache(const std::string& path, const std::string& data_dir) {
+  // Never through a link: the cache leads nowhere but to itself.
+  const int fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string text;
+  if (fstat(fd, &st) == 0 && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) <= kMaxFoldCacheBytes) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  close(fd);
+  std::optional<FoldCache> cache = ParseFoldCache(text);
+  if (!cache || cache->data_dir != data_dir) return std::nullopt;
+  return cache;
+}
+
+MaybeError WriteFoldCache(const std::string& path, const FoldCache& cache) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return Error{"no directory in " + path};
+  const std::string dir = path.substr(0, slash);
+  if (MaybeError unusable = MakeDirectories(dir, 0700)) return unusable;
+  std::string temporary = path + ".tmp.XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return ErrnoError("create a file in", dir);
+  // Derived data: not synchronised. A cache cut short by a power cut fails
+  // its sum and is made again.
+  const bool written = WriteAll(fd, FoldCacheText(cache));
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+    Error error = ErrnoError("write", path);
+    unlink(temporary.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qe6
