@@ -67,7 +67,7 @@ class Reader {
   }
   // A text written as its length, a space, then its bytes.
   bool Text(std::string* text, char end) {
-    size_t size;
+    size_t size = 0;
     if (!Number(&size, ' ') || size >= rest_.size() || rest_[size] != end) return false;
     text->assign(rest_.substr(0, size));
     rest_.remove_prefix(size + 1);
@@ -165,9 +165,9 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
 
   Reader r(text.substr(0, sum_at + 1));
   FoldCache cache;
-  int64_t format;
+  int64_t format = 0;
   std::string version;
-  size_t files;
+  size_t files = 0;
   if (!r.Literal(kHead) || !r.Literal("format ") || !r.Number(&format, '\n') ||
       format != kFoldCacheFormat || !r.Literal("version ") ||
       !r.Literal(std::string(QE_6_VERSION) + "\n") || !r.Literal("data ") ||
@@ -184,7 +184,7 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
       return std::nullopt;
     cache.files.emplace_back(std::move(name), s);
   }
-  size_t payload;
+  size_t payload = 0;
   if (!r.Literal("payload ") || !r.Number(&payload, '\n') || payload + 1 != r.rest().size())
     return std::nullopt;
   cache.payload.assign(r.rest().substr(0, payload));
