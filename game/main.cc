@@ -56,10 +56,11 @@ bool TerminalSequencesShown() {
   return isatty(STDOUT_FILENO);
 }
 
-// Colours likewise, but never under NO_COLOR (set and not empty).
-bool ColoursShown() {
-  if (const char* no_color = std::getenv("NO_COLOR"); no_color && *no_color) return false;
-  return TerminalSequencesShown();
+// Whether NO_COLOR (set and not empty) asks for no colours, wherever else
+// a terminal's sequences are shown.
+bool NoColorAsked() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color && *no_color;
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
   }
 
   // Without colours, the same screens through a filter that drops them.
-  const bool colours = ColoursShown();
+  const bool sequences = TerminalSequencesShown();
+  const bool colours = sequences && !NoColorAsked();
   std::streambuf* const terminal_out = std::cout.rdbuf();
   std::optional<qe6::ColourFilter> colourless;
   if (!colours) {
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
   world.random = &random;
   world.signals = &signals;
   world.colours = colours;
-  world.clears_screen = TerminalSequencesShown();
+  world.clears_screen = sequences;
   world.home = home;
   world.xdg_data_home = xdg_data_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";

@@ -38,6 +38,15 @@ constexpr int64_t kRetryMisses = 2;
 // Shown after the version in the welcome line.
 constexpr char kMaker[] = "the qe6 developers";
 
+namespace {
+
+// The statistics selector of a game's record.
+int64_t StatisticsLoadOf(int64_t game) {
+  return game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
+}
+
+}  // namespace
+
 void init_application_state(qe6::ApplicationStateT& state) {
   state.TimeTrial.Success = 0;
   state.TimeTrial.Failure = 0;
@@ -241,9 +250,8 @@ std::optional<qe6::HistoryModel> Program::ModelledHistory(const qe6::Deck& deck,
 
 Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
   world.out->flush();  // the check may wait for another qe6's save
-  const int64_t load =
-      game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
-  if (qe6::MaybeError blocker = qe6::StatisticsGameBlocker(state, load, LockWaitOf(world))) {
+  if (qe6::MaybeError blocker =
+          qe6::StatisticsGameBlocker(state, StatisticsLoadOf(game), LockWaitOf(world))) {
     *world.err << "qe6: this game could not be saved, so it does not start: "
                << qe6::Printable(blocker->message) << "\n";
     return {.saved = false, .status = std::nullopt, .missed = {}};
@@ -436,9 +444,7 @@ int64_t print_last_session_summary(const qe6::ApplicationStateT& state, std::ost
 
 Exit save_statistics(qe6::ApplicationStateT& state, int64_t game, int64_t* last_session_id,
                      const qe6::LockWait& wait, std::ostream& out, std::ostream& err) {
-  const int64_t load =
-      game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
-  auto failure = qe6::StatisticsSave(state, load, *last_session_id, wait, err);
+  auto failure = qe6::StatisticsSave(state, StatisticsLoadOf(game), *last_session_id, wait, err);
   if (!failure) {
     *last_session_id = state.Session.Id;
     out << "Statistics written to disk.\n";

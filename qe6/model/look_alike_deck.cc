@@ -17,17 +17,18 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
     by_character[cards[i]->Character].push_back(i);
     place.emplace(cards[i].get(), i);
   }
-  // The cards of each character of the table, and the groups of each
-  // character that has cards, indexed once: a table may hold many groups,
-  // a deck many cards, and neither is walked once per card.
+  // The cards of each character of the table, the character of the table
+  // of each card (-1: none), and the groups of each character that has
+  // cards, indexed once: a table may hold many groups, a deck many cards,
+  // and neither is walked once per card.
   const std::vector<std::string>& characters = groups.characters();
   std::vector<const std::vector<size_t>*> cards_of(characters.size(), nullptr);
-  std::unordered_map<std::string_view, uint32_t> id_of;
+  std::vector<int64_t> character_of(cards.size(), -1);
   for (uint32_t c = 0; c < characters.size(); ++c) {
     auto it = by_character.find(characters[c]);
     if (it == by_character.end()) continue;
     cards_of[c] = &it->second;
-    id_of.emplace(it->first, c);
+    for (size_t i : it->second) character_of[i] = c;
   }
   std::vector<std::vector<uint32_t>> groups_of(characters.size());
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -36,13 +37,13 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
       if (cards_of[c] && (of.empty() || of.back() != g)) of.push_back(static_cast<uint32_t>(g));
     }
   }
-  // Whether a card of the character `c` has a look-alike: another card in
-  // one of its groups (of another character, or of the same in another set).
+  // Whether card `i` has a look-alike: another card in one of its
+  // character's groups (of another character, or of the same in another
+  // set), worked out once a character.
   std::vector<int8_t> has_look_alike(characters.size(), -1);
-  auto look_alike_of = [&](std::string_view character) {
-    auto id = id_of.find(character);
-    if (id == id_of.end()) return false;
-    const uint32_t c = id->second;
+  auto look_alike_of = [&](size_t i) {
+    if (character_of[i] < 0) return false;
+    const auto c = static_cast<uint32_t>(character_of[i]);
     if (has_look_alike[c] < 0) {
       bool found = cards_of[c]->size() >= 2;
       for (size_t k = 0; !found && k < groups_of[c].size(); ++k) {
@@ -69,7 +70,7 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
   } else {
     std::vector<std::pair<double, size_t>> weakest;  // recall (2 when unknown), place
     for (size_t i = 0; i < cards.size(); ++i) {
-      if (!switched_on[i] || !look_alike_of(cards[i]->Character)) continue;
+      if (!switched_on[i] || !look_alike_of(i)) continue;
       weakest.emplace_back(recall[i] < 0 ? 2.0 : recall[i], i);
     }
     std::stable_sort(weakest.begin(), weakest.end(),
@@ -88,10 +89,10 @@ LookAlikeDeck LookAlikeDeckOf(const Deck& cards, const std::vector<double>& reca
   std::vector<bool> all_taken(characters.size(), false), groups_taken(characters.size(), false);
   for (size_t seed : seeds) {
     take(seed);
-    auto id = id_of.find(cards[seed]->Character);
-    if (id == id_of.end() || groups_taken[id->second]) continue;
-    groups_taken[id->second] = true;
-    for (uint32_t g : groups_of[id->second]) {
+    const int64_t c = character_of[seed];
+    if (c < 0 || groups_taken[c]) continue;
+    groups_taken[c] = true;
+    for (uint32_t g : groups_of[c]) {
       for (uint32_t other : groups.Group(g)) {
         if (!cards_of[other] || all_taken[other]) continue;
         all_taken[other] = true;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 #include "qe6/store/path.h"
 #include "qe6/text/version.h"
@@ -166,7 +165,6 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
   Reader r(text.substr(0, sum_at + 1));
   FoldCache cache;
   int64_t format = 0;
-  std::string version;
   size_t files = 0;
   if (!r.Literal(kHead) || !r.Literal("format ") || !r.Number(&format, '\n') ||
       format != kFoldCacheFormat || !r.Literal("version ") ||
@@ -193,23 +191,8 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
 
 std::optional<FoldCache> ReadFoldCache(const std::string& path, const std::string& data_dir) {
   // Never through a link: the cache leads nowhere but to itself.
-  const int fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  std::string text;
-  if (fstat(fd, &st) == 0 && st.st_size > 0 &&
-      static_cast<uint64_t>(st.st_size) <= kMaxFoldCacheBytes) {
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-  }
-  close(fd);
+  auto [text, unread] = ReadWholeFile(path, kMaxFoldCacheBytes, O_NOFOLLOW);
+  if (unread) return std::nullopt;
   std::optional<FoldCache> cache = ParseFoldCache(text);
   if (!cache || cache->data_dir != data_dir) return std::nullopt;
   return cache;
@@ -218,21 +201,10 @@ std::optional<FoldCache> ReadFoldCache(const std::string& path, const std::strin
 MaybeError WriteFoldCache(const std::string& path, const FoldCache& cache) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return Error{"no directory in " + path};
-  const std::string dir = path.substr(0, slash);
-  if (MaybeError unusable = MakeDirectories(dir, 0700)) return unusable;
-  std::string temporary = path + ".tmp.XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return ErrnoError("create a file in", dir);
+  if (MaybeError unusable = MakeDirectories(path.substr(0, slash), 0700)) return unusable;
   // Derived data: not synchronised. A cache cut short by a power cut fails
   // its sum and is made again.
-  const bool written = WriteAll(fd, FoldCacheText(cache));
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    Error error = ErrnoError("write", path);
-    unlink(temporary.c_str());
-    return error;
-  }
-  return std::nullopt;
+  return ReplaceFile(path, FoldCacheText(cache), /*durable=*/false);
 }
 
 }  // namespace qe6

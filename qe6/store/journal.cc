@@ -154,12 +154,13 @@ MaybeError StatisticsSaveBlocker(const std::string& data_dir) {
 
 namespace {
 
-// Opens `file` for reading and appending; an error, naming it, for what
-// StatisticsAppendBlocker refuses. -1 without an error: it is missing.
-Result<int> OpenForAppend(const std::string& data_dir, const RepairFile& file) {
+// Opens `file` for reading and appending, its size in `*size`; an error,
+// naming it, for what StatisticsAppendBlocker refuses. -1 without an
+// error: it is missing.
+Result<int> OpenForAppend(const std::string& data_dir, const RepairFile& file, off_t* size) {
   const std::string path = PathJoin({data_dir, file.name});
   std::string refusal;
-  const int fd = OpenRegular(path, O_RDWR | O_APPEND | O_CLOEXEC, &refusal);
+  const int fd = OpenRegular(path, O_RDWR | O_APPEND, &refusal);
   if (fd < 0) {
     if (refusal.empty() && errno == ENOENT) return {.value = -1};
     return {.value = -1,
@@ -172,26 +173,24 @@ Result<int> OpenForAppend(const std::string& data_dir, const RepairFile& file) {
     close(fd);
     return {.value = -1, .error = error};
   }
+  *size = st.st_size;
+  if (st.st_size == 0 || HeaderEnd(fd, st.st_size, file.header) >= 0) return {.value = fd};
+  // A file that cannot be read says so, rather than passing for another.
   char first;
-  if (st.st_size > 0 && pread(fd, &first, 1, 0) < 0) {
-    MaybeError error = ErrnoError("read", path);
-    close(fd);
-    return {.value = -1, .error = error};
-  }
-  if (st.st_size > 0 && HeaderEnd(fd, st.st_size, file.header) < 0) {
-    close(fd);
-    return {.value = -1,
-            .error = Error{path +
-                           " does not begin with its header row, so qe6 adds no row to it:"
-                           " put the header row back, or move the file away"}};
-  }
-  return {.value = fd};
+  const Error error = pread(fd, &first, 1, 0) < 0
+                          ? ErrnoError("read", path)
+                          : Error{path +
+                                  " does not begin with its header row, so qe6 adds no row to"
+                                  " it: put the header row back, or move the file away"};
+  close(fd);
+  return {.value = -1, .error = error};
 }
 
 }  // namespace
 
 MaybeError StatisticsAppendBlocker(const std::string& data_dir, const RepairFile& file) {
-  auto [fd, error] = OpenForAppend(data_dir, file);
+  off_t size;
+  auto [fd, error] = OpenForAppend(data_dir, file, &size);
   if (fd >= 0) close(fd);
   return error;
 }
@@ -221,16 +220,12 @@ class AppendTargets {
       if (parts[i].text.empty()) continue;
       const std::string path = PathJoin({data_dir, parts[i].file});
       Target& t = targets_[i];
-      auto [fd, refused] = OpenForAppend(data_dir, {parts[i].file, parts[i].header});
+      auto [fd, refused] = OpenForAppend(data_dir, {parts[i].file, parts[i].header}, &t.size);
       t.fd = fd;
       if (refused || t.fd < 0) {
         return {.error = StatisticsAppendFailure{
                     Step::kPart, i, refused ? *refused : ErrnoError("open", path)}};
       }
-      struct stat st;
-      if (fstat(t.fd, &st) != 0)
-        return {.error = StatisticsAppendFailure{Step::kPart, i, ErrnoError("stat", path)}};
-      t.size = st.st_size;
       journal += parts[i].file + " " + std::to_string(t.size) + "\n";
     }
     return {.value = journal + kJournalEnd};

@@ -86,14 +86,15 @@ constexpr size_t kTempRandom = 6;
 // synchronised and closed; its name goes to `*temp`. On failure nothing is
 // left behind.
 MaybeError WriteTempFileBeside(const std::string& path, std::string_view content,
-                               std::string* temp) {
+                               std::string* temp, bool durable = true) {
   std::string name = path + std::string(kTempMark) + std::string(kTempRandom, 'X');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return ErrnoError("create", path);
   // mkostemp makes 0600; these are the player's files, made like any other.
   const mode_t mask = umask(0);
   umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, content) &&
+            (!durable || fsync(fd) == 0);
   ok = close(fd) == 0 && ok;
   if (!ok) {
     MaybeError err = ErrnoError("write", path);
@@ -132,16 +133,17 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int64_t before) {
   return removed;
 }
 
-MaybeError ReplaceFile(const std::string& path, std::string_view content) {
+MaybeError ReplaceFile(const std::string& path, std::string_view content, bool durable) {
   std::string temp;
-  if (MaybeError err = WriteTempFileBeside(path, content, &temp)) return err;
+  if (MaybeError err = WriteTempFileBeside(path, content, &temp, durable)) return err;
   if (rename(temp.c_str(), path.c_str()) != 0) {
     MaybeError err = ErrnoError("rename", path);
     unlink(temp.c_str());
     return err;
   }
   // The new name lasts only once the directory itself is synchronised.
-  if (!SyncDirectory(DirectoryOf(path))) return ErrnoError("sync the directory of", path);
+  if (durable && !SyncDirectory(DirectoryOf(path)))
+    return ErrnoError("sync the directory of", path);
   return std::nullopt;
 }
 
@@ -212,9 +214,9 @@ std::string SetsDirectoryOf(const std::string& data_dir, const std::string& sets
   return sets_dir.empty() ? PathJoin({data_dir, "sets"}) : sets_dir;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
+Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes, int flags) {
   std::string refusal;
-  int fd = OpenRegular(path, O_RDONLY, &refusal);
+  int fd = OpenRegular(path, O_RDONLY | flags, &refusal);
   if (fd < 0) {
     if (!refusal.empty()) return {.error = Error{"read " + path + ": " + refusal}};
     return {.error = ErrnoError("open", path)};

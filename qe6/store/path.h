@@ -45,9 +45,11 @@ std::vector<std::string> SystemDataDirectories(const std::string& xdg_data_dirs)
 std::string SetsDirectoryOf(const std::string& data_dir, const std::string& sets_dir);
 
 // Reads a whole file of at most `max_bytes` (a longer one, or one that never
-// ends, such as a device, is an error).
+// ends, such as a device, is an error), opened with `flags` besides
+// O_RDONLY (O_NOFOLLOW, say).
 inline constexpr size_t kMaxFileBytes = 64 << 20;
-Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes = kMaxFileBytes);
+Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes = kMaxFileBytes,
+                                  int flags = 0);
 
 // Opens `path` with `flags` (plus O_NONBLOCK and O_CLOEXEC, so that a FIFO
 // or a device in its place cannot make the open wait) and refuses what is
@@ -67,8 +69,10 @@ MaybeError CreateFileWithContent(const std::string& path, std::string_view conte
 // Replaces `path` whole with `content`: the text goes to a new temporary
 // file beside it (never a name that exists, so nothing planted there can
 // redirect the write), synchronised, renamed over `path`, and the directory
-// synchronised. A failure leaves the previous file as it was.
-MaybeError ReplaceFile(const std::string& path, std::string_view content);
+// synchronised. A failure leaves the previous file as it was. Derived data
+// that a reader checks for itself (a cache with its sum) need not be
+// `durable`: it is then neither synchronised nor its directory.
+MaybeError ReplaceFile(const std::string& path, std::string_view content, bool durable = true);
 
 // Synchronises the directory `dir`, so that names made or removed in it last.
 bool SyncDirectory(const std::string& dir);

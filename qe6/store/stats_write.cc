@@ -224,26 +224,31 @@ void Repair(const ApplicationStateT& state, std::ostream& err) {
   StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
 }
 
-// The files a save of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE)
-// appends to.
-std::vector<RepairFile> SavedFiles(int64_t game) {
-  std::vector<RepairFile> files;
-  for (int64_t selector : {STATS_LOAD_SESSION, game, STATS_FILE_RESULTS, STATS_FILE_MISTAKES}) {
-    if (selector == STATS_FILE_RESULTS && game != STATS_LOAD_TIME_TRIAL) continue;
-    const StatisticsFile& file = *StatisticsFileOf(selector);
-    files.push_back({file.name, StatisticsHeaderText(file)});
-  }
-  return files;
+// Whether a save of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE)
+// appends to the file of `selector`.
+bool SavedTo(int64_t game, int64_t selector) {
+  return selector == STATS_LOAD_SESSION || selector == game ||
+         selector == STATS_FILE_MISTAKES ||
+         (selector == STATS_FILE_RESULTS && game == STATS_LOAD_TIME_TRIAL);
 }
 
-// What would refuse a save of `game` as things stand: a journal or a
-// directory in the way, or a file it appends to.
-MaybeError SaveBlocker(const std::string& data_dir, int64_t game) {
-  if (MaybeError blocker = StatisticsSaveBlocker(data_dir)) return blocker;
-  for (const RepairFile& file : SavedFiles(game)) {
-    if (MaybeError blocker = StatisticsAppendBlocker(data_dir, file)) return blocker;
+// What would refuse a save of each of `games` as things stand, in order: a
+// journal or a directory in the way, or a file it appends to (each looked
+// at once, whichever games append to it).
+std::vector<MaybeError> SaveBlockers(const std::string& data_dir,
+                                     const std::vector<int64_t>& games) {
+  std::vector<MaybeError> blockers(games.size(), StatisticsSaveBlocker(data_dir));
+  if (blockers.front()) return blockers;
+  for (const StatisticsFile& file : ENSURE_FILES) {
+    auto saved = [&](int64_t game) { return SavedTo(game, file.selector); };
+    if (std::none_of(games.begin(), games.end(), saved)) continue;
+    MaybeError refused =
+        StatisticsAppendBlocker(data_dir, {file.name, StatisticsHeaderText(file)});
+    for (size_t g = 0; g < games.size(); ++g) {
+      if (refused && !blockers[g] && saved(games[g])) blockers[g] = refused;
+    }
   }
-  return std::nullopt;
+  return blockers;
 }
 
 }  // namespace
@@ -269,8 +274,10 @@ MaybeError StatisticsRepairFiles(const ApplicationStateT& state, int64_t started
     return std::nullopt;
   }
   // A file of one game alone stops only that game.
-  const MaybeError time_trial = SaveBlocker(state.DataDir, STATS_LOAD_TIME_TRIAL);
-  const MaybeError after_image = SaveBlocker(state.DataDir, STATS_LOAD_AFTER_IMAGE);
+  const std::vector<MaybeError> blockers =
+      SaveBlockers(state.DataDir, {STATS_LOAD_TIME_TRIAL, STATS_LOAD_AFTER_IMAGE});
+  const MaybeError& time_trial = blockers[0];
+  const MaybeError& after_image = blockers[1];
   if (time_trial && after_image && time_trial->message == after_image->message) {
     err << "qe6: games will not be saved: " << Printable(time_trial->message) << "\n";
   } else {
@@ -295,7 +302,7 @@ MaybeError StatisticsGameBlocker(ApplicationStateT& state, int64_t game, LockWai
     if (lock.gave_up()) return lock.error();
     // Without the lock (a directory that cannot be written, say) the
     // blocker says what is in the way.
-    if (MaybeError blocker = SaveBlocker(state.DataDir, game)) return blocker;
+    if (MaybeError blocker = SaveBlockers(state.DataDir, {game}).front()) return blocker;
   }
   return NewestSessionId(state).error;
 }

@@ -95,7 +95,13 @@ std::string Printable(std::string_view s) { return Replaced(s, false); }
 std::string PrintableLines(std::string_view s) { return Replaced(s, true); }
 
 std::string PrintableCell(std::string_view s, size_t cells) {
+  size_t cut;
+  return PrintableCut(s, &cut, cells);
+}
+
+std::string PrintableCut(std::string_view s, size_t* cut, size_t cells) {
   std::string text = Printable(s);
+  *cut = 0;
   if (cells == 0 || DisplayWidth(text) <= cells) return text;
   size_t width = 0;
   size_t end = 0;
@@ -106,18 +112,10 @@ std::string PrintableCell(std::string_view s, size_t cells) {
     width += w;
     end += len;
   }
+  // Printable keeps the count of code points: those it cuts are the text's.
+  *cut = CodePointCount(std::string_view(text).substr(end));
   text.resize(end);
   return text += "\u2026";
-}
-
-std::string PrintableCut(std::string_view s, size_t* cut, size_t cells) {
-  std::string text = Printable(s);
-  *cut = 0;
-  if (DisplayWidth(text) <= cells) return text;
-  std::string shown = PrintableCell(s, cells);
-  // Printable keeps the count of code points; the ellipsis is none of them.
-  *cut = CodePointCount(text) - (CodePointCount(shown) - 1);
-  return shown;
 }
 
 std::string CutNote(size_t cut) {
