@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
   std::optional<std::string> home, xdg_data_home;
   if (const char* h = std::getenv("HOME")) home = h;
   if (const char* x = std::getenv("XDG_DATA_HOME")) xdg_data_home = x;
+  std::optional<std::string> xdg_cache_home;
+  if (const char* x = std::getenv("XDG_CACHE_HOME")) xdg_cache_home = x;
   const char* xdg_data_dirs = std::getenv("XDG_DATA_DIRS");
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Past a file-size limit a write fails like any other, and the save
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
   world.clears_screen = sequences;
   world.home = home;
   world.xdg_data_home = xdg_data_home;
+  world.xdg_cache_home = xdg_cache_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
   // Installed beside the sets.
   world.look_alikes = [xdg_data_dirs] {

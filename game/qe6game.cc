@@ -17,6 +17,7 @@
 #include "qe6/model/history.h"
 #include "qe6/model/overview_data.h"
 #include "qe6/model/streak.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/model/totals.h"
 #include "qe6/screens/after_image.h"
 #include "qe6/screens/overview.h"
@@ -77,6 +78,8 @@ Exit Program::StartUp() {
     return EXIT_ERR_HOME_DIR;
   }
   state.DataDir = *data_dir;
+  state.FoldCache =
+      qe6::FoldCachePath(world.home, world.xdg_cache_home, state.DataDir).value_or("");
   // A fresh account may have no ~/.local/share yet.
   qe6::MaybeError unusable = qe6::MakeDirectories(state.DataDir, 0755);
   if (!unusable) unusable = qe6::StatisticsEnsureNeededFiles(state);
@@ -239,7 +242,8 @@ std::optional<qe6::HistoryModel> Program::ModelledHistory(const qe6::Deck& deck,
                                                           const char* instead) {
   std::ostringstream messages;  // the passes' own lines would say too much
   auto [history, err] =
-      qe6::LoadHistory(state.DataDir, deck, {.only_with_memory = true}, messages);
+      qe6::LoadHistory(state.DataDir, deck, {.only_with_memory = true}, messages,
+                        state.FoldCache);
   if (!history.sessions_unread && !err) return history;
   const qe6::Error& why = history.sessions_unread ? *history.sessions_unread : *err;
   *world.err << "Couldn't read your " << (history.sessions_unread ? "sessions" : "answers")
@@ -396,7 +400,8 @@ Exit Program::ViewOverview() {
   if (!state.Settings.Advanced)
     std::erase_if(deck, [](const qe6::CardRef& card) { return card->Advanced; });
   auto [history, err] = qe6::LoadHistory(state.DataDir, deck,
-                                          {.months = true, .confusions = true}, *world.err);
+                                          {.months = true, .confusions = true}, *world.err,
+                                          state.FoldCache);
   if (err) {
     *world.err << "Loading statistics from file failed.\n";
     return std::nullopt;

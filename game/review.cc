@@ -50,7 +50,7 @@ Exit Program::ViewKanaChart() {
   // An answers file that cannot be read has said so; the chart shows the
   // kana without their recall then.
   const qe6::Result<qe6::HistoryModel> history =
-      qe6::LoadHistory(state.DataDir, deck, {}, *world.err);
+      qe6::LoadHistory(state.DataDir, deck, {}, *world.err, state.FoldCache);
   qe6::StatisticsPrintKanaChart(qe6::StatisticsKanaChart(deck, history, world.clock->Now()),
                                 *world.out, world.colours);
   return std::nullopt;
@@ -89,7 +89,8 @@ Exit Program::PlayLookAlikes() {
     return std::nullopt;
   }
   std::ostringstream messages;
-  auto [history, err] = qe6::LoadHistory(state.DataDir, cards, {.confusions = true}, messages);
+  auto [history, err] = qe6::LoadHistory(state.DataDir, cards, {.confusions = true}, messages,
+                                        state.FoldCache);
   if (history.confusions_unread) {
     // The answers were read: the drill goes by the weakest cards.
     *world.err << "qe6: couldn't read "

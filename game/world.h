@@ -107,6 +107,7 @@ struct World {
   bool clears_screen = true;
   std::optional<std::string> home;  // HOME; absent when unset
   std::optional<std::string> xdg_data_home;  // XDG_DATA_HOME; absent when unset
+  std::optional<std::string> xdg_cache_home;  // XDG_CACHE_HOME; absent when unset
   // XDG_DATA_DIRS ("" when unset): where bundled sets are looked for when
   // the data directory has none. Absent: nowhere.
   std::optional<std::string> xdg_data_dirs;

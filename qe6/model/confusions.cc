@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/utf8.h"
@@ -134,27 +135,72 @@ std::vector<Confusion> ConfusionCounter::Pairs() const {
   return pairs;
 }
 
+bool ConfusionCounter::Restore(const std::vector<Confusion>& pairs) {
+  *this = ConfusionCounter(capacity_);
+  for (const Confusion& pair : pairs) {
+    const CardKey key(FindSet(pair.set), pair.id);
+    if (key.first == sets_.size()) sets_.emplace_back(pair.set);
+    std::vector<Count>& typed = cards_[key];
+    const bool twice = std::any_of(typed.begin(), typed.end(),
+                                   [&](const Count& count) { return count.typed == pair.typed; });
+    if (twice || pair.times <= 0 || held_ == capacity_) {
+      *this = ConfusionCounter(capacity_);
+      return false;
+    }
+    typed.push_back(Count{pair.typed, pair.times, pair.last_row});
+    ++held_;
+  }
+  return true;
+}
+
+namespace {
+
+// Counts one row of "mistakes.csv"; false for a row that cannot be read.
+bool CountMistake(const RowView& row, uint64_t row_number, ConfusionCounter* counter) {
+  int64_t session, game, id;
+  if (row.size() != kMistakeColumns || !StatisticsReadMistake(row, &session, &game, &id))
+    return false;
+  counter->Add(row[kMistakeSet], id, row[kMistakeTyped], row_number);
+  return true;
+}
+
+}  // namespace
+
 Result<std::vector<Confusion>> StatisticsConfusions(const std::string& data_dir,
-                                                    std::ostream& err) {
+                                                    std::ostream& err, uint64_t* rows) {
   ConfusionCounter counter;
   uint64_t row_number = 0;
   bool unreadable = false;
   const MaybeError error = StatisticsForEachRow(
       PathJoin({data_dir, kMistakesFile}), err, [&](const RowView& row) {
-        int64_t session, game, id;
-        if (unreadable || row.size() != kMistakeColumns ||
-            !StatisticsReadMistake(row, &session, &game, &id)) {
-          unreadable = true;  // the file is still read to its end for a CSV fault
+        // The file is still read to its end for a CSV fault.
+        if (unreadable || !CountMistake(row, row_number, &counter)) {
+          unreadable = true;
           return;
         }
-        counter.Add(row[kMistakeSet], id, row[kMistakeTyped], row_number++);
+        ++row_number;
       });
   if (error) return {.error = error};
   if (unreadable) {
     err << "Parsing character id failed.\n";
     return {.error = Error{"cannot read a row of " + std::string(kMistakesFile)}};
   }
+  if (rows) *rows = row_number;
   return {.value = counter.Pairs()};
+}
+
+bool StatisticsConfusionsFrom(const std::string& data_dir, uint64_t offset,
+                              std::vector<Confusion>* pairs, uint64_t* rows) {
+  ConfusionCounter counter;
+  if (!counter.Restore(*pairs)) return false;
+  uint64_t row_number = *rows;
+  if (!ForEachRowFrom(PathJoin({data_dir, kMistakesFile}), offset, [&](const RowView& row) {
+        return CountMistake(row, row_number++, &counter);
+      }))
+    return false;
+  *pairs = counter.Pairs();
+  *rows = row_number;
+  return true;
 }
 
 std::vector<MixUp> TopMixUps(const Deck& deck, const std::vector<Confusion>& pairs,

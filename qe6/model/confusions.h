@@ -85,6 +85,10 @@ class ConfusionCounter {
   void Add(std::string_view set, int64_t id, std::string_view typed, uint64_t row);
   // Every pair held, in no particular order.
   std::vector<Confusion> Pairs() const;
+  // Holds `pairs` (of Pairs()) again, to go on counting where a counter
+  // left off; false, with nothing held, when they are more than the
+  // capacity or a pair comes twice.
+  bool Restore(const std::vector<Confusion>& pairs);
 
  private:
   struct Count {
@@ -118,7 +122,15 @@ class ConfusionCounter {
 // reader's, or "Parsing character id failed." for a row whose session, game
 // or card id is no number.
 Result<std::vector<Confusion>> StatisticsConfusions(const std::string& data_dir,
-                                                    std::ostream& err);
+                                                    std::ostream& err,
+                                                    uint64_t* rows = nullptr);
+
+// Goes on counting into `*pairs` (of `*rows` rows so far) the rows appended
+// to "mistakes.csv" since it ended at byte `offset`, as a count of the
+// whole file would; false when a row cannot be read (or the file), for the
+// file to be counted anew.
+bool StatisticsConfusionsFrom(const std::string& data_dir, uint64_t offset,
+                              std::vector<Confusion>* pairs, uint64_t* rows);
 
 }  // namespace qe6
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "qe6/model/fold_sessions.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/csv.h"
@@ -95,6 +96,13 @@ class Fold {
   }
   HeldSessions TakeHeld() { return std::move(held_); }
 
+  // Goes on from an earlier fold whose totals were `totals` and whose
+  // sessions went up to `floor`: a session not above it is met again.
+  void Seed(std::vector<CardRecordT> totals, int64_t floor) {
+    totals_ = std::move(totals);
+    floor_ = floor;
+  }
+
   // Passes over the rows of the sessions in `keyed` and folds each session
   // of `held` (what Gather() made of them) in its place by id among the
   // runs.
@@ -175,6 +183,10 @@ class Fold {
 
   const std::unordered_set<int64_t>& reappeared() const { return reappeared_; }
   int64_t bad_session() const { return bad_session_; }
+  // The largest session of the rows taken (and the seed's floor).
+  int64_t max_session() const {
+    return runs_.started ? std::max(runs_.max_session, floor_) : floor_;
+  }
 
  private:
   void EndRun(Run* run) {
@@ -206,7 +218,9 @@ class Fold {
   void StartRun(int64_t session) {
     if (!runs_.started) {
       runs_.started = true;
-      runs_.first.session = runs_.current.session = runs_.max_session = session;
+      runs_.first.session = runs_.current.session = session;
+      if (session <= floor_) reappeared_.insert(session);
+      runs_.max_session = std::max(session, floor_);
       return;
     }
     if (runs_.keep_first && !runs_.first_ended) {
@@ -236,6 +250,7 @@ class Fold {
   bool gathering_ = false;
   HeldSessions held_;
   int64_t bad_session_ = 0;
+  int64_t floor_ = kNoSession;
 };
 
 // Hands the sessions of folds on several threads to one sink, one call at
@@ -282,7 +297,7 @@ class FoldPart : public CsvPart {
 // cannot be joined exactly.
 bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan,
                  const FoldSetup& setup, std::vector<CardRecordT>* totals,
-                 std::unordered_set<int64_t>* reappeared) {
+                 std::unordered_set<int64_t>* reappeared, int64_t* max_session) {
   std::optional<LockedSink> locked;
   if (setup.sink) locked.emplace(setup.sink);
   FoldSetup shared = setup;
@@ -295,6 +310,7 @@ bool FoldInParts(int fd, const std::vector<uint64_t>& cuts, const FoldPlan& plan
   if (!whole) return false;
   Fold& fold = static_cast<FoldPart&>(*whole).fold();
   *reappeared = fold.reappeared();
+  *max_session = fold.max_session();
   *totals = fold.Finish();
   return true;
 }
@@ -326,7 +342,7 @@ MaybeError ReadWhole(int fd, const std::string& path, size_t block, Fold* fold,
 // open on `fd`.
 MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSink* sink,
                     const SessionStarts* starts, const FoldPlan& plan,
-                    std::vector<CardRecordT>* totals, std::ostream& err) {
+                    std::vector<CardRecordT>* totals, int64_t* max_session, std::ostream& err) {
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
@@ -335,11 +351,13 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   const std::vector<uint64_t> cuts = deck.size() > kMaxPartedCards ? std::vector<uint64_t>()
                                      : plan.cuts                   ? *plan.cuts
                                                                    : CsvDefaultCuts(size);
-  if (cuts.empty() || !FoldInParts(fd, cuts, plan, setup, totals, &reappeared)) {
+  if (cuts.empty() ||
+      !FoldInParts(fd, cuts, plan, setup, totals, &reappeared, max_session)) {
     if (sink && !cuts.empty()) sink->Restart();
     Fold fold(setup);
     if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
     reappeared = fold.reappeared();
+    *max_session = fold.max_session();
     *totals = fold.Finish();
   }
   if (reappeared.empty()) return std::nullopt;
@@ -364,17 +382,41 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
 Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink, const FoldPlan& plan,
-                                                       const SessionStarts* starts) {
+                                                       const SessionStarts* starts,
+                                                       int64_t* max_session) {
   auto [fd, open_error] = StatisticsOpen(path, err);
   if (open_error) return {.error = open_error};
   std::vector<CardRecordT> records;
-  MaybeError error = FoldFile(fd, path, deck, sink, starts, plan, &records, err);
+  int64_t largest = kNoSession;
+  MaybeError error = FoldFile(fd, path, deck, sink, starts, plan, &records, &largest, err);
   close(fd);
   if (error) return {.error = error};
-  for (CardRecordT& r : records) {
-    if (r.right > 0) r.avg_right = static_cast<Duration>(r.right_sum / static_cast<uint64_t>(r.right));
-  }
+  if (max_session) *max_session = largest;
+  AverageRightTimes(&records);
   return {.value = std::move(records)};
+}
+
+bool StatisticsFoldAnswersFrom(const std::string& path, uint64_t offset, const Deck& deck,
+                               SessionSink* sink, const SessionStarts* starts,
+                               std::vector<CardRecordT>* records, int64_t* max_session) {
+  if (records->size() != deck.size()) return false;
+  const CardLookup lookup(deck);
+  Fold fold({&lookup, deck.size(), sink, starts});
+  fold.Seed(std::move(*records), *max_session);
+  const bool whole =
+      ForEachRowFrom(path, offset, [&](const RowView& row) { return fold.Take(row); });
+  if (!whole || !fold.reappeared().empty()) return false;
+  *max_session = fold.max_session();
+  *records = fold.Finish();
+  AverageRightTimes(records);
+  return true;
+}
+
+void AverageRightTimes(std::vector<CardRecordT>* records) {
+  for (CardRecordT& r : *records) {
+    if (r.right > 0)
+      r.avg_right = static_cast<Duration>(r.right_sum / static_cast<uint64_t>(r.right));
+  }
 }
 
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,

@@ -6,6 +6,7 @@
 #define QE6_MODEL_FOLD_H_
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -63,16 +64,36 @@ struct FoldPlan {
   size_t block = CsvReader::kDefaultBlock;
 };
 
+// No session at all: below every id.
+inline constexpr int64_t kNoSession = std::numeric_limits<int64_t>::min();
+
 // The records of the cards of `deck`, by place in it, from the answers file
 // at `path` (a missing or unreadable file, a CSV fault or an answer that
 // cannot be read is an error, with StatisticsResultsFromFile's messages on
 // `err`); with a `sink`, each session's tally too; with the sessions'
-// `starts`, each card's memory model too.
+// `starts`, each card's memory model too; with `max_session`, the largest
+// session of the file's rows there (kNoSession for none).
 Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink,
                                                        const FoldPlan& plan = FoldPlan(),
-                                                       const SessionStarts* starts = nullptr);
+                                                       const SessionStarts* starts = nullptr,
+                                                       int64_t* max_session = nullptr);
+
+// Goes on with a fold that StatisticsFoldAnswers made of the answers file
+// when it ended at byte `offset`: takes the rows appended since into
+// `records` (by place in `deck`) as the whole file's fold would have, the
+// largest session into `*max_session`, and each new session's tally to
+// `sink`. The new rows' sessions must all lie above `*max_session`, and
+// each in one run, and every row must be read: false otherwise (and the
+// records and the sink's tallies are then of no use), for the file to be
+// folded anew. `starts` need only hold the new sessions.
+bool StatisticsFoldAnswersFrom(const std::string& path, uint64_t offset, const Deck& deck,
+                               SessionSink* sink, const SessionStarts* starts,
+                               std::vector<CardRecordT>* records, int64_t* max_session);
+
+// Each record's average right time, from its sum.
+void AverageRightTimes(std::vector<CardRecordT>* records);
 
 // StatisticsFoldAnswers of the answers file in the state's data directory.
 Result<std::vector<CardRecordT>> StatisticsCardRecords(const ApplicationStateT& state,

@@ -1,14 +1,18 @@
 #include "qe6/model/history.h"
 
+#include <algorithm>
 #include <future>
 #include <sstream>
 #include <system_error>
 
 #include "qe6/model/fold.h"
+#include "qe6/model/history_cache.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/store/session_starts.h"
 #include "qe6/text/datetime.h"
+#include "qe6/text/utf8.h"
 
 namespace qe6 {
 
@@ -22,6 +26,10 @@ int64_t MonthOfDay(int64_t day) {
 }
 
 namespace {
+
+// Whether a reading needs the sessions' starts: for the memory model, or
+// to date the months.
+bool Dated(const HistoryWants& wants) { return wants.memory || wants.months; }
 
 // Takes each session's tally into the month of its start.
 class SessionMonths : public SessionSink {
@@ -43,10 +51,13 @@ class SessionMonths : public SessionSink {
   std::map<int64_t, MonthTally>* months_;
 };
 
-}  // namespace
 
-Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
-                                 const HistoryWants& wants, std::ostream& err) {
+// The history read from the files alone; with `floor`, the largest session
+// id of the answers (and of the sessions file, when it was read) there, and
+// with `mistake_rows`, the rows of "mistakes.csv" counted.
+Result<HistoryModel> LoadFresh(const std::string& data_dir, const Deck& deck,
+                               const HistoryWants& wants, std::ostream& err, int64_t* floor,
+                               uint64_t* mistake_rows) {
   Result<HistoryModel> history;
   HistoryModel& model = history.value;
   // The mistakes file is counted on a thread of its own while the answers
@@ -54,7 +65,7 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   std::ostringstream confusion_messages;
   std::future<Result<std::vector<Confusion>>> counting;
   if (wants.confusions) {
-    auto count = [&] { return StatisticsConfusions(data_dir, confusion_messages); };
+    auto count = [&] { return StatisticsConfusions(data_dir, confusion_messages, mistake_rows); };
     try {
       counting = std::async(std::launch::async, count);
     } catch (const std::system_error&) {
@@ -66,14 +77,19 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   // The sessions file's own messages belong to start-up.
   std::ostringstream session_messages;
   SessionStarts starts;
-  if (MaybeError unread = starts.Load(PathJoin({data_dir, kSessionsFile}), session_messages))
-    model.sessions_unread = *unread;
+  const bool dated = Dated(wants);
+  if (dated) {
+    if (MaybeError unread = starts.Load(PathJoin({data_dir, kSessionsFile}), session_messages))
+      model.sessions_unread = *unread;
+  }
   if (model.sessions_unread && wants.only_with_memory) return history;
   SessionMonths months(starts, &model.months);
-  auto folded =
-      StatisticsFoldAnswers(PathJoin({data_dir, kTimeTrialResultsFile}), deck, err,
-                            wants.months ? &months : nullptr, FoldPlan(),
-                            model.sessions_unread ? nullptr : &starts);
+  int64_t largest = kNoSession;
+  auto folded = StatisticsFoldAnswers(PathJoin({data_dir, kTimeTrialResultsFile}), deck, err,
+                                      wants.months ? &months : nullptr, FoldPlan(),
+                                      dated && !model.sessions_unread ? &starts : nullptr,
+                                      &largest);
+  if (floor) *floor = std::max(largest, starts.LargestId().value_or(kNoSession));
   if (folded.error) {
     history.error = folded.error;  // the future waits for the count as it goes
     return history;
@@ -88,6 +104,180 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
       return history;
     }
     model.confusions = std::move(confusions.value);
+  }
+  return history;
+}
+
+// The files that the cache stands for, as they are now.
+struct HistoryStamps {
+  std::optional<FileStamp> answers, sessions, mistakes;
+  bool operator==(const HistoryStamps&) const = default;
+};
+
+HistoryStamps StampHistory(const std::string& data_dir) {
+  return {StampOf(PathJoin({data_dir, kTimeTrialResultsFile})),
+          StampOf(PathJoin({data_dir, kSessionsFile})),
+          StampOf(PathJoin({data_dir, kMistakesFile}))};
+}
+
+// How finely a file system keeps modification times: a time of whole
+// seconds may be of one that keeps no finer (two seconds on FAT); finer
+// times advance by the kernel's tick.
+int64_t Granularity(const FileStamp& stamp) {
+  return stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
+}
+
+// How the file `name` of the data directory stands against the cache.
+FileChange ChangeOf(const FoldCache& cache, const std::string& data_dir, const char* name,
+                    const std::optional<FileStamp>& now, const FileStamp** then) {
+  *then = nullptr;
+  if (!now) return FileChange::kOther;
+  for (const auto& [file, stamp] : cache.files) {
+    if (file != name) continue;
+    *then = &stamp;
+    return CompareStamp(PathJoin({data_dir, name}), stamp, *now, cache.written_ns,
+                        Granularity(stamp));
+  }
+  return FileChange::kOther;
+}
+
+// Takes the rows appended to the answers and sessions files since the
+// cache was written into its folds; false when they cannot be taken
+// exactly, and the folds must be made anew.
+bool FoldAppended(const std::string& data_dir, FileChange answers, const FileStamp* answers_then,
+                  FileChange sessions, const FileStamp* sessions_then, CachedHistory* known) {
+  if (answers == FileChange::kSame && sessions == FileChange::kSame) return true;
+  // The starts of the sessions appended: only sessions above every one
+  // folded can be taken on top of the folds.
+  SessionStarts added;
+  int64_t floor = known->floor;
+  if (sessions == FileChange::kGrown) {
+    bool above = true;
+    if (!ForEachRowFrom(PathJoin({data_dir, kSessionsFile}),
+                        static_cast<uint64_t>(sessions_then->size), [&](const RowView& row) {
+                          int64_t id;
+                          if (added.TakeRow(row) && ParseInt64(row[kSessionId], &id))
+                            above = id > known->floor;
+                          return above;
+                        }))
+      return false;
+    added.Finish();
+    floor = std::max(floor, added.LargestId().value_or(kNoSession));
+  }
+  if (answers == FileChange::kGrown) {
+    for (CachedFold& fold : known->folds) {
+      SessionMonths months(added, &fold.months_tally);
+      int64_t largest = known->floor;
+      if (!StatisticsFoldAnswersFrom(PathJoin({data_dir, kTimeTrialResultsFile}),
+                                     static_cast<uint64_t>(answers_then->size), fold.KeysDeck(),
+                                     fold.months ? &months : nullptr,
+                                     fold.memory ? &added : nullptr, &fold.records, &largest))
+        return false;
+      floor = std::max(floor, largest);
+    }
+  }
+  known->floor = floor;
+  return true;
+}
+
+// Brings what the cache knows up to the files as `now` stamps them; what
+// cannot be brought up is dropped, to be read anew.
+void CatchUp(const std::string& data_dir, const FoldCache& cache, const HistoryStamps& now,
+             CachedHistory* known) {
+  const FileStamp *answers_then, *sessions_then, *mistakes_then;
+  const FileChange answers =
+      ChangeOf(cache, data_dir, kTimeTrialResultsFile, now.answers, &answers_then);
+  const FileChange sessions = ChangeOf(cache, data_dir, kSessionsFile, now.sessions, &sessions_then);
+  if (answers == FileChange::kOther || sessions == FileChange::kOther ||
+      !FoldAppended(data_dir, answers, answers_then, sessions, sessions_then, known)) {
+    known->folds.clear();
+    known->floor = kNoSession;
+  }
+  if (!known->has_confusions) return;
+  const FileChange mistakes = ChangeOf(cache, data_dir, kMistakesFile, now.mistakes, &mistakes_then);
+  if (mistakes == FileChange::kSame ||
+      (mistakes == FileChange::kGrown &&
+       StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
+                                &known->confusions, &known->mistake_rows)))
+    return;
+  known->has_confusions = false;
+  known->mistake_rows = 0;
+  known->confusions.clear();
+}
+
+}  // namespace
+
+Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
+                                 const HistoryWants& wants, std::ostream& err,
+                                 const std::string& cache_path) {
+  if (cache_path.empty()) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  // The clock before the stamps: a file changed within a tick of it may
+  // change again unseen (CompareStamp).
+  const int64_t written = FileClockNow();
+  const HistoryStamps before = StampHistory(data_dir);
+  if (!before.answers || !before.sessions) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  CachedHistory known;
+  bool changed = true;
+  if (std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir)) {
+    if (std::optional<CachedHistory> parsed = ParseCachedHistory(cache->payload)) {
+      known = std::move(*parsed);
+      const std::string was = cache->payload;
+      CatchUp(data_dir, *cache, before, &known);
+      changed = cache->files.size() != 3 || CachedHistoryText(known) != was;
+    }
+  }
+  const bool dated = Dated(wants);
+  auto fold = std::find_if(known.folds.begin(), known.folds.end(), [&](const CachedFold& f) {
+    return f.Of(deck) && (f.memory || !dated) && (f.months || !wants.months);
+  });
+  const bool count = wants.confusions && !known.has_confusions;
+  Result<HistoryModel> history;
+  uint64_t mistake_rows = 0;
+  if (fold == known.folds.end()) {
+    HistoryWants fresh = wants;
+    fresh.confusions = count;
+    int64_t floor = kNoSession;
+    history = LoadFresh(data_dir, deck, fresh, err, &floor, &mistake_rows);
+    if (history.value.sessions_unread) return history;  // no memory to keep
+    if (history.error && !history.value.confusions_unread) return history;
+    CachedFold made;
+    for (const CardRef& card : deck) made.cards.emplace_back(card->Set, card->Id);
+    made.memory = dated;
+    made.months = wants.months;
+    made.records = history.value.records;
+    made.months_tally = history.value.months;
+    known.floor = std::max(known.floor, floor);
+    known.folds.insert(known.folds.begin(), std::move(made));
+    if (known.folds.size() > kCachedFolds) known.folds.resize(kCachedFolds);
+    changed = true;
+  } else {
+    history.value.records = fold->records;
+    if (wants.months) history.value.months = fold->months_tally;
+    if (fold != known.folds.begin()) {
+      std::rotate(known.folds.begin(), fold, std::next(fold));
+      changed = true;
+    }
+    if (count) {
+      auto counted = StatisticsConfusions(data_dir, err, &mistake_rows);
+      history.value.confusions = std::move(counted.value);
+      if (counted.error) history.value.confusions_unread = history.error = counted.error;
+    }
+  }
+  if (count && !history.error) {
+    known.has_confusions = true;
+    known.confusions = history.value.confusions;
+    known.mistake_rows = mistake_rows;
+    changed = true;
+  } else if (wants.confusions && !count) {
+    history.value.confusions = known.confusions;
+  }
+  // Only a cache of files that did not change while they were read.
+  if (changed && StampHistory(data_dir) == before) {
+    FoldCache cache{.data_dir = data_dir, .written_ns = written, .files = {}, .payload = CachedHistoryText(known)};
+    cache.files.emplace_back(kTimeTrialResultsFile, *before.answers);
+    cache.files.emplace_back(kSessionsFile, *before.sessions);
+    if (before.mistakes) cache.files.emplace_back(kMistakesFile, *before.mistakes);
+    (void)WriteFoldCache(cache_path, cache);
   }
   return history;
 }

@@ -52,15 +52,23 @@ struct HistoryWants {
   // The records are of no use without the memory model (weight-worst): a
   // sessions file that cannot be read ends the reading there.
   bool only_with_memory = false;
+  // The records' memory model: without it (the set view), the sessions
+  // file is not read.
+  bool memory = true;
 };
 
 // The history of the cards of `deck` in the data directory `data_dir`. A
 // sessions file that cannot be read is no error (sessions_unread says why,
 // and the other files are read all the same); an answers or mistakes file
 // that cannot be read is, with its messages on `err`, and the value holds
-// what was known by then (sessions_unread among it).
+// what was known by then (sessions_unread among it). With a `cache_path`
+// (qe6/store/fold_cache.h), what it holds of the history is read instead of
+// the files wherever they are unchanged since, and folded on where they
+// only grew; the cache is then brought up to date. The value and the
+// messages are the same with the cache and without it.
 Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
-                                 const HistoryWants& wants, std::ostream& err);
+                                 const HistoryWants& wants, std::ostream& err,
+                                 const std::string& cache_path = "");
 
 // A month as a count of months since year 0, from a date as days since
 // 1970-01-01.

@@ -1,6 +1,6 @@
 #include "qe6/model/totals.h"
 
-#include "qe6/model/fold.h"
+#include "qe6/model/history.h"
 #include "qe6/store/qe6stats.h"
 
 namespace qe6 {
@@ -14,10 +14,11 @@ MaybeError StatisticsResultsFromFile(ApplicationStateT& state, const Deck& set,
   if (game != STATS_LOAD_TIME_TRIAL) return std::nullopt;
   // Totals of an earlier opening belong to cards of an earlier deck.
   state.StatisticsTimeTrialTotals.clear();
-  auto [records, error] = StatisticsCardRecords(state, set, err);
+  auto [history, error] =
+      LoadHistory(state.DataDir, set, {.memory = false}, err, state.FoldCache);
   if (error) return error;
   for (size_t i = 0; i < set.size(); ++i) {
-    const CardRecordT& r = records[i];
+    const CardRecordT& r = history.records[i];
     if (r.right == 0) continue;
     state.StatisticsTimeTrialTotals[set[i].get()] = TimeTrialTotalT{
         .character = set[i], .avg = r.avg_right, .best = r.best, .worst = r.worst,

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 
 #include "qe6/store/path.h"
+#include "qe6/text/csv.h"
 #include "qe6/text/version.h"
 
 namespace qe6 {
@@ -42,41 +44,6 @@ std::string Hex(uint64_t value) {
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
-
-// Reads the text of a cache from its start, a field at a time; any field
-// that is not there as it should be fails the whole reading.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : rest_(text) {}
-
-  bool Literal(std::string_view expected) {
-    if (rest_.substr(0, expected.size()) != expected) return false;
-    rest_.remove_prefix(expected.size());
-    return true;
-  }
-  // Decimal digits up to `end`, which is taken too.
-  template <typename Int>
-  bool Number(Int* value, char end, int base = 10) {
-    const auto [ptr, ec] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), *value, base);
-    if (ec != std::errc() || ptr == rest_.data() || ptr == rest_.data() + rest_.size() ||
-        *ptr != end)
-      return false;
-    rest_.remove_prefix(static_cast<size_t>(ptr - rest_.data()) + 1);
-    return true;
-  }
-  // A text written as its length, a space, then its bytes.
-  bool Text(std::string* text, char end) {
-    size_t size = 0;
-    if (!Number(&size, ' ') || size >= rest_.size() || rest_[size] != end) return false;
-    text->assign(rest_.substr(0, size));
-    rest_.remove_prefix(size + 1);
-    return true;
-  }
-  std::string_view rest() const { return rest_; }
-
- private:
-  std::string_view rest_;
-};
 
 }  // namespace
 
@@ -118,6 +85,12 @@ FileChange CompareStamp(const std::string& path, const FileStamp& then, const Fi
   const std::optional<uint64_t> tail = BlockHash(fd, then.size);
   close(fd);
   return tail == then.tail_hash ? FileChange::kGrown : FileChange::kOther;
+}
+
+int64_t FileClockNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
 }
 
 std::optional<std::string> FoldCachePath(const std::optional<std::string>& home,
@@ -162,7 +135,7 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
       text.substr(sum_at) != "\nsum " + Hex(Fnv1a64(text.substr(0, sum_at))) + "\n")
     return std::nullopt;
 
-  Reader r(text.substr(0, sum_at + 1));
+  CacheTextReader r(text.substr(0, sum_at + 1));
   FoldCache cache;
   int64_t format = 0;
   size_t files = 0;
@@ -196,6 +169,27 @@ std::optional<FoldCache> ReadFoldCache(const std::string& path, const std::strin
   std::optional<FoldCache> cache = ParseFoldCache(text);
   if (!cache || cache->data_dir != data_dir) return std::nullopt;
   return cache;
+}
+
+bool ForEachRowFrom(const std::string& path, uint64_t offset,
+                    const std::function<bool(const std::vector<std::string_view>&)>& row) {
+  if (offset == 0) return false;  // the header is no row to take
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return false;
+  bool whole = false;
+  char before = 0;
+  // The header's fields, which every row of the file must have.
+  CsvReader header(fd, 4096);
+  if (header.Next() && pread(fd, &before, 1, static_cast<off_t>(offset - 1)) == 1 &&
+      before == '\n') {
+    CsvReader reader(fd, CsvReader::kDefaultBlock, offset);
+    whole = true;
+    while (whole && reader.Next())
+      whole = reader.fields_per_row() == header.fields_per_row() && row(reader.fields());
+    whole = whole && !reader.error();
+  }
+  close(fd);
+  return whole;
 }
 
 MaybeError WriteFoldCache(const std::string& path, const FoldCache& cache) {

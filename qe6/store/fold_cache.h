@@ -12,7 +12,9 @@
 #ifndef QE6_STORE_FOLD_CACHE_H_
 #define QE6_STORE_FOLD_CACHE_H_
 
+#include <charconv>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,52 @@ enum class FileChange {
 FileChange CompareStamp(const std::string& path, const FileStamp& then, const FileStamp& now,
                         int64_t written_ns, int64_t granularity_ns);
 
+// Reads the text of a cache from its start, a field at a time; any field
+// that is not there as it should be fails the whole reading. Numbers are
+// written in decimal (or hex) and texts as their length, a space, then
+// their bytes, so that any byte may be in a name.
+class CacheTextReader {
+ public:
+  explicit CacheTextReader(std::string_view text) : rest_(text) {}
+
+  bool Literal(std::string_view expected) {
+    if (rest_.substr(0, expected.size()) != expected) return false;
+    rest_.remove_prefix(expected.size());
+    return true;
+  }
+  // Decimal digits up to `end`, which is taken too.
+  template <typename Int>
+  bool Number(Int* value, char end, int base = 10) {
+    const auto [ptr, ec] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), *value, base);
+    if (ec != std::errc() || ptr == rest_.data() || ptr == rest_.data() + rest_.size() ||
+        *ptr != end)
+      return false;
+    rest_.remove_prefix(static_cast<size_t>(ptr - rest_.data()) + 1);
+    return true;
+  }
+  // A text written as its length, a space, then its bytes.
+  bool Text(std::string* text, char end) {
+    size_t size = 0;
+    if (!Number(&size, ' ') || size >= rest_.size() || rest_[size] != end) return false;
+    text->assign(rest_.substr(0, size));
+    rest_.remove_prefix(size + 1);
+    return true;
+  }
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+
+// Appends `text` as CacheTextReader::Text reads it, then `end`.
+inline void AppendCacheText(std::string_view text, char end, std::string* out) {
+  *out += std::to_string(text.size());
+  *out += ' ';
+  *out += text;
+  *out += end;
+}
+
 struct FoldCache {
   std::string data_dir;  // the data directory whose history it folds
   int64_t written_ns = 0;
@@ -67,6 +115,10 @@ struct FoldCache {
   std::vector<std::pair<std::string, FileStamp>> files;
   std::string payload;
 };
+
+// The time of the clock that dates files' modifications, in nanoseconds
+// since 1970: the cache is dated by it, as the files are.
+int64_t FileClockNow();
 
 // Where the cache of `data_dir` lives: <cache home>/qe6/<hash of data_dir>,
 // the cache home $XDG_CACHE_HOME when it is absolute, else ~/.cache. None
@@ -91,6 +143,15 @@ MaybeError WriteFoldCache(const std::string& path, const FoldCache& cache);
 // damaged caches.
 std::string FoldCacheText(const FoldCache& cache);
 std::optional<FoldCache> ParseFoldCache(std::string_view text);
+
+// Reads the rows of the CSV file at `path` from byte `offset` on (the end
+// of an earlier reading: a line start after the header) and hands each to
+// `row`, which may stop the reading by giving false. True only when every
+// row was read and taken: a row with another number of fields than the
+// header, a fault of the CSV, an offset that is no line start or a file
+// that cannot be read are false, for the caller to read the file whole.
+bool ForEachRowFrom(const std::string& path, uint64_t offset,
+                    const std::function<bool(const std::vector<std::string_view>&)>& row);
 
 // FNV-1a, 64 bits: any one byte changed changes it.
 uint64_t Fnv1a64(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -116,6 +116,9 @@ struct ApplicationStateT {
   int64_t Lang = 0;
   int64_t Game = 0;
   std::string DataDir;
+  // The file that keeps the fold of the history (qe6/store/fold_cache.h);
+  // empty: none is kept.
+  std::string FoldCache;
   // Where the card sets are read from: empty for <DataDir>/sets, else the
   // bundled sets found under the system's data directories, read-only.
   std::string SetsDir;

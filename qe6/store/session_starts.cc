@@ -25,19 +25,34 @@ MaybeError SessionStarts::Load(const std::string& path, std::ostream& err) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
     times_.reserve(static_cast<uint64_t>(st.st_size) / kShortestRow);
-  MaybeError error = StatisticsForEachRow(path, err, [&](const RowView& row) {
-    int64_t id;
-    if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return;
-    auto [when, bad] = ParseDateTime(row[kSessionStart]);
-    if (!bad) Add(id, {when.Unix, LocalDay(when)});
-  });
+  MaybeError error =
+      StatisticsForEachRow(path, err, [&](const RowView& row) { (void)TakeRow(row); });
   if (error) {
     *this = SessionStarts();
     return error;
   }
+  Finish();
+  return std::nullopt;
+}
+
+bool SessionStarts::TakeRow(const std::vector<std::string_view>& row) {
+  int64_t id;
+  if (row.size() != kSessionColumns || !ParseInt64(row[kSessionId], &id)) return false;
+  auto [when, bad] = ParseDateTime(row[kSessionStart]);
+  if (bad) return false;
+  Add(id, {when.Unix, LocalDay(when)});
+  return true;
+}
+
+void SessionStarts::Finish() {
   std::stable_sort(strays_.begin(), strays_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  return std::nullopt;
+}
+
+std::optional<int64_t> SessionStarts::LargestId() const {
+  // Strays lie below the last span.
+  if (spans_.empty()) return std::nullopt;
+  return spans_.back().last;
 }
 
 std::optional<SessionStart> SessionStarts::Find(int64_t id) const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,15 @@ class SessionStarts {
 
   // The start of session `id`; none for a session not on record.
   std::optional<SessionStart> Find(int64_t id) const;
+
+  // Takes one row of the sessions file as Load does, for a reader of a
+  // part of it; false, with nothing taken, for a row that Load passes
+  // over. Finish() once every row is taken.
+  bool TakeRow(const std::vector<std::string_view>& row);
+  void Finish();
+
+  // The largest id on record; none without any.
+  std::optional<int64_t> LargestId() const;
 
  private:
   struct Packed {
