@@ -194,8 +194,8 @@ bool StatisticsConfusionsFrom(const std::string& data_dir, uint64_t offset,
   ConfusionCounter counter;
   if (!counter.Restore(*pairs)) return false;
   uint64_t row_number = *rows;
-  if (!ForEachRowFrom(PathJoin({data_dir, kMistakesFile}), offset, [&](const RowView& row) {
-        return CountMistake(row, row_number++, &counter);
+  if (!ForEachRowFrom(PathJoin({data_dir, kMistakesFile}), offset, [&](const CsvReader& row) {
+        return CountMistake(row.fields(), row_number++, &counter);
       }))
     return false;
   *pairs = counter.Pairs();

@@ -404,7 +404,7 @@ bool StatisticsFoldAnswersFrom(const std::string& path, uint64_t offset, const D
   Fold fold({&lookup, deck.size(), sink, starts});
   fold.Seed(std::move(*records), *max_session);
   const bool whole =
-      ForEachRowFrom(path, offset, [&](const RowView& row) { return fold.Take(row); });
+      ForEachRowFrom(path, offset, [&](const CsvReader& row) { return fold.Take(row.fields()); });
   if (!whole || !fold.reappeared().empty()) return false;
   *max_session = fold.max_session();
   *records = fold.Finish();

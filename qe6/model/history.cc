@@ -120,26 +120,10 @@ HistoryStamps StampHistory(const std::string& data_dir) {
           StampOf(PathJoin({data_dir, kMistakesFile}))};
 }
 
-// How finely a file system keeps modification times: a time of whole
-// seconds may be of one that keeps no finer (two seconds on FAT); finer
-// times advance by the kernel's tick.
-int64_t Granularity(const FileStamp& stamp) {
-  return stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
-}
-
-// How the file `name` of the data directory stands against the cache.
-FileChange ChangeOf(const FoldCache& cache, const std::string& data_dir, const char* name,
-                    const std::optional<FileStamp>& now, const FileStamp** then) {
-  *then = nullptr;
-  if (!now) return FileChange::kOther;
-  for (const auto& [file, stamp] : cache.files) {
-    if (file != name) continue;
-    *then = &stamp;
-    return CompareStamp(PathJoin({data_dir, name}), stamp, *now, cache.written_ns,
-                        Granularity(stamp));
-  }
-  return FileChange::kOther;
-}
+// The names of the history's files in the cache.
+constexpr char kAnswersPart[] = "history results_time_trial.csv";
+constexpr char kSessionsPart[] = "history sessions.csv";
+constexpr char kMistakesPart[] = "history mistakes.csv";
 
 // Takes the rows appended to the answers and sessions files since the
 // cache was written into its folds; false when they cannot be taken
@@ -154,7 +138,8 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
   if (sessions == FileChange::kGrown) {
     bool above = true;
     if (!ForEachRowFrom(PathJoin({data_dir, kSessionsFile}),
-                        static_cast<uint64_t>(sessions_then->size), [&](const RowView& row) {
+                        static_cast<uint64_t>(sessions_then->size), [&](const CsvReader& r) {
+                          const RowView& row = r.fields();
                           int64_t id;
                           if (added.TakeRow(row) && ParseInt64(row[kSessionId], &id))
                             above = id > known->floor;
@@ -185,16 +170,18 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
 void CatchUp(const std::string& data_dir, const FoldCache& cache, const HistoryStamps& now,
              CachedHistory* known) {
   const FileStamp *answers_then, *sessions_then, *mistakes_then;
-  const FileChange answers =
-      ChangeOf(cache, data_dir, kTimeTrialResultsFile, now.answers, &answers_then);
-  const FileChange sessions = ChangeOf(cache, data_dir, kSessionsFile, now.sessions, &sessions_then);
+  const FileChange answers = ChangeOf(cache, kAnswersPart, PathJoin({data_dir, kTimeTrialResultsFile}),
+                                      now.answers, &answers_then);
+  const FileChange sessions =
+      ChangeOf(cache, kSessionsPart, PathJoin({data_dir, kSessionsFile}), now.sessions, &sessions_then);
   if (answers == FileChange::kOther || sessions == FileChange::kOther ||
       !FoldAppended(data_dir, answers, answers_then, sessions, sessions_then, known)) {
     known->folds.clear();
     known->floor = kNoSession;
   }
   if (!known->has_confusions) return;
-  const FileChange mistakes = ChangeOf(cache, data_dir, kMistakesFile, now.mistakes, &mistakes_then);
+  const FileChange mistakes =
+      ChangeOf(cache, kMistakesPart, PathJoin({data_dir, kMistakesFile}), now.mistakes, &mistakes_then);
   if (mistakes == FileChange::kSame ||
       (mistakes == FileChange::kGrown &&
        StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
@@ -213,17 +200,17 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   if (cache_path.empty()) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
   // The clock before the stamps: a file changed within a tick of it may
   // change again unseen (CompareStamp).
-  const int64_t written = FileClockNow();
+  const int64_t taken = FileClockNow();
   const HistoryStamps before = StampHistory(data_dir);
   if (!before.answers || !before.sessions) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
   CachedHistory known;
   bool changed = true;
-  if (std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir)) {
+  std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir);
+  if (cache) {
     if (std::optional<CachedHistory> parsed = ParseCachedHistory(cache->payload)) {
       known = std::move(*parsed);
-      const std::string was = cache->payload;
       CatchUp(data_dir, *cache, before, &known);
-      changed = cache->files.size() != 3 || CachedHistoryText(known) != was;
+      changed = CachedHistoryText(known) != cache->payload;
     }
   }
   const bool dated = Dated(wants);
@@ -273,11 +260,13 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   }
   // Only a cache of files that did not change while they were read.
   if (changed && StampHistory(data_dir) == before) {
-    FoldCache cache{.data_dir = data_dir, .written_ns = written, .files = {}, .payload = CachedHistoryText(known)};
-    cache.files.emplace_back(kTimeTrialResultsFile, *before.answers);
-    cache.files.emplace_back(kSessionsFile, *before.sessions);
-    if (before.mistakes) cache.files.emplace_back(kMistakesFile, *before.mistakes);
-    (void)WriteFoldCache(cache_path, cache);
+    if (!cache) cache = FoldCache{.data_dir = data_dir, .files = {}, .payload = {}};
+    cache->payload = CachedHistoryText(known);
+    std::vector<FoldCacheFile> files = {{kAnswersPart, *before.answers, taken},
+                                        {kSessionsPart, *before.sessions, taken}};
+    if (before.mistakes) files.push_back({kMistakesPart, *before.mistakes, taken});
+    ReplaceFiles("history ", std::move(files), &*cache);
+    (void)WriteFoldCache(cache_path, *cache);
   }
   return history;
 }

@@ -11,39 +11,90 @@ std::string DateOfDay(int64_t day) {
   return DateText(t);
 }
 
-// Sorts `days` and keeps each day once.
-void Tidy(std::vector<int64_t>* days) {
-  std::sort(days->begin(), days->end());
-  days->erase(std::unique(days->begin(), days->end()), days->end());
-}
-
 }  // namespace
 
-void DayStreakCounter::Add(int64_t day) {
-  day = std::min(day, today_);
-  if (day == today_) ++games_today_;
-  // Rows come mostly in date order, several a day: a repeat of the day just
-  // seen costs nothing.
-  if (!days_.empty() && days_.back() == day) return;
-  days_.push_back(day);
-  if (days_.size() >= tidy_at_) {
-    Tidy(&days_);
-    tidy_at_ = std::max<size_t>(1024, 2 * days_.size());
+void DaySummary::Add(int64_t day) {
+  if (day >= count_from_) ++games_[day];
+  // Rows come mostly in date order, several a day: a day of the last span
+  // or the next costs nothing.
+  if (!spans_.empty() && day >= spans_.back().first && day <= spans_.back().second + 1) {
+    spans_.back().second = std::max(spans_.back().second, day);
+    return;
+  }
+  spans_.emplace_back(day, day);
+  if (spans_.size() >= tidy_at_) {
+    Tidy();
+    tidy_at_ = std::max<size_t>(1024, 2 * spans_.size());
   }
 }
 
-DayStreak DayStreakCounter::Result() {
+void DaySummary::Tidy() {
+  std::sort(spans_.begin(), spans_.end());
+  size_t kept = 0;
+  for (const Span& span : spans_) {
+    if (kept > 0 && span.first <= spans_[kept - 1].second + 1) {
+      spans_[kept - 1].second = std::max(spans_[kept - 1].second, span.second);
+    } else {
+      spans_[kept++] = span;
+    }
+  }
+  spans_.resize(kept);
+}
+
+const std::vector<DaySummary::Span>& DaySummary::Spans() {
+  Tidy();
+  return spans_;
+}
+
+void DaySummary::CountFrom(int64_t day) {
+  if (day <= count_from_) return;
+  count_from_ = day;
+  games_.erase(games_.begin(), games_.lower_bound(day));
+}
+
+bool DaySummary::Restore(std::vector<Span> spans, std::map<int64_t, int64_t> games) {
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (spans[i].first > spans[i].second || (i > 0 && spans[i].first <= spans[i - 1].second + 1))
+      return false;
+  }
+  for (const auto& [day, count] : games) {
+    auto span = std::upper_bound(spans.begin(), spans.end(), Span(day, INT64_MAX));
+    if (day < count_from_ || count <= 0 || span == spans.begin() || std::prev(span)->second < day)
+      return false;
+  }
+  spans_ = std::move(spans);
+  games_ = std::move(games);
+  return true;
+}
+
+std::optional<DayStreak> DaySummary::StreakOn(int64_t today) {
+  if (today < count_from_) return std::nullopt;
   DayStreak streak;
-  if (days_.empty()) return streak;
-  Tidy(&days_);
+  Tidy();
+  if (spans_.empty()) return streak;
   streak.any = true;
-  streak.games_today = games_today_;
-  streak.last_day = days_.back();
+  for (auto it = games_.lower_bound(today); it != games_.end(); ++it)
+    streak.games_today += it->second;
+  // Days after today count as today: the last span, cut at today, joins
+  // the spans that reach today.
+  auto last = std::lower_bound(spans_.begin(), spans_.end(), Span(today + 1, INT64_MIN));
+  const bool later = last != spans_.end();
+  int64_t first = 0, end = 0;
+  if (last != spans_.begin() && std::prev(last)->second >= today - (later ? 1 : 0)) {
+    --last;
+    first = last->first;
+    end = std::min(last->second, today);
+    if (later) end = today;
+  } else if (later) {
+    first = end = today;
+  } else {
+    first = spans_.back().first;
+    end = spans_.back().second;
+  }
+  streak.last_day = end;
   // The streak ends today or yesterday, or it has ended.
-  if (days_.back() < today_ - 1) return streak;
-  size_t i = days_.size() - 1;
-  while (i > 0 && days_[i - 1] == days_[i] - 1) --i;
-  streak.days = days_.back() - days_[i] + 1;
+  if (end < today - 1) return streak;
+  streak.days = end - first + 1;
   return streak;
 }
 
@@ -65,14 +116,14 @@ std::string DayStreakText(const DayStreak& streak) {
   return "Day streak: " + std::to_string(streak.days) + " (" + today + ").";
 }
 
-void DayStreakCounter::AddStart(std::string_view start) {
+void DaySummary::AddStart(std::string_view start) {
   // Rows come mostly in date order, several a day: a start on the date of
-  // the last one read adds nothing, whether it reads or not, unless it
-  // counts among today's games. Reading it would be most of the cost of
-  // the streak.
+  // the last one read is of its day, whether it reads or not, and counts
+  // only among the games of a counted day. Reading it would be most of the
+  // cost of the streak.
   const std::string_view last_date(last_date_, sizeof last_date_);
   const bool same_date = start.substr(0, last_date.size()) == last_date;
-  if (same_date && last_day_ < today_) return;
+  if (same_date && last_day_ < count_from_) return;
   const std::optional<int64_t> day = LocalDayOfText(start);
   if (!day) return;
   start.copy(last_date_, sizeof last_date_);

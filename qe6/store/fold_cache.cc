@@ -72,10 +72,10 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 FileChange CompareStamp(const std::string& path, const FileStamp& then, const FileStamp& now,
-                        int64_t written_ns, int64_t granularity_ns) {
-  // Written within a tick of the cache, the file may have changed again
+                        int64_t taken_ns, int64_t granularity_ns) {
+  // Modified within a tick of its stamp, the file may have changed again
   // after it was folded without its stat data showing it.
-  if (then.modified_ns > written_ns - granularity_ns) return FileChange::kOther;
+  if (then.modified_ns > taken_ns - granularity_ns) return FileChange::kOther;
   if (now == then) return FileChange::kSame;
   if (now.device != then.device || now.inode != then.inode || now.size <= then.size)
     return FileChange::kOther;
@@ -85,6 +85,24 @@ FileChange CompareStamp(const std::string& path, const FileStamp& then, const Fi
   const std::optional<uint64_t> tail = BlockHash(fd, then.size);
   close(fd);
   return tail == then.tail_hash ? FileChange::kGrown : FileChange::kOther;
+}
+
+FileChange ChangeOf(const FoldCache& cache, std::string_view name, const std::string& path,
+                    const std::optional<FileStamp>& now, const FileStamp** then) {
+  *then = nullptr;
+  auto file = std::find_if(cache.files.begin(), cache.files.end(),
+                           [&](const FoldCacheFile& f) { return f.name == name; });
+  if (!now || file == cache.files.end()) return FileChange::kOther;
+  *then = &file->stamp;
+  const int64_t granularity =
+      file->stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
+  return CompareStamp(path, file->stamp, *now, file->taken_ns, granularity);
+}
+
+void ReplaceFiles(std::string_view part, std::vector<FoldCacheFile> files, FoldCache* cache) {
+  std::erase_if(cache->files,
+                [&](const FoldCacheFile& f) { return f.name.substr(0, part.size()) == part; });
+  for (FoldCacheFile& f : files) cache->files.push_back(std::move(f));
 }
 
 int64_t FileClockNow() {
@@ -114,12 +132,13 @@ std::string FoldCacheText(const FoldCache& cache) {
   text += "format " + std::to_string(kFoldCacheFormat) + "\n";
   text += std::string("version ") + QE_6_VERSION + "\n";
   text += "data " + std::to_string(cache.data_dir.size()) + " " + cache.data_dir + "\n";
-  text += "written " + std::to_string(cache.written_ns) + "\n";
   text += "files " + std::to_string(cache.files.size()) + "\n";
-  for (const auto& [name, s] : cache.files) {
-    text += std::to_string(name.size()) + " " + name + " " + std::to_string(s.device) + " " +
-            std::to_string(s.inode) + " " + std::to_string(s.size) + " " +
-            std::to_string(s.modified_ns) + " " + std::to_string(s.changed_ns) + " " +
+  for (const FoldCacheFile& f : cache.files) {
+    const FileStamp& s = f.stamp;
+    AppendCacheText(f.name, ' ', &text);
+    text += std::to_string(s.device) + " " + std::to_string(s.inode) + " " +
+            std::to_string(s.size) + " " + std::to_string(s.modified_ns) + " " +
+            std::to_string(s.changed_ns) + " " + std::to_string(f.taken_ns) + " " +
             Hex(s.tail_hash) + "\n";
   }
   text += "payload " + std::to_string(cache.payload.size()) + "\n";
@@ -142,18 +161,18 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text) {
   if (!r.Literal(kHead) || !r.Literal("format ") || !r.Number(&format, '\n') ||
       format != kFoldCacheFormat || !r.Literal("version ") ||
       !r.Literal(std::string(QE_6_VERSION) + "\n") || !r.Literal("data ") ||
-      !r.Text(&cache.data_dir, '\n') || !r.Literal("written ") ||
-      !r.Number(&cache.written_ns, '\n') || !r.Literal("files ") || !r.Number(&files, '\n') ||
+      !r.Text(&cache.data_dir, '\n') || !r.Literal("files ") || !r.Number(&files, '\n') ||
       files > r.rest().size())
     return std::nullopt;
   for (size_t i = 0; i < files; ++i) {
-    std::string name;
-    FileStamp s;
-    if (!r.Text(&name, ' ') || !r.Number(&s.device, ' ') || !r.Number(&s.inode, ' ') ||
+    FoldCacheFile f;
+    FileStamp& s = f.stamp;
+    if (!r.Text(&f.name, ' ') || !r.Number(&s.device, ' ') || !r.Number(&s.inode, ' ') ||
         !r.Number(&s.size, ' ') || s.size < 0 || !r.Number(&s.modified_ns, ' ') ||
-        !r.Number(&s.changed_ns, ' ') || !r.Number(&s.tail_hash, '\n', 16))
+        !r.Number(&s.changed_ns, ' ') || !r.Number(&f.taken_ns, ' ') ||
+        !r.Number(&s.tail_hash, '\n', 16))
       return std::nullopt;
-    cache.files.emplace_back(std::move(name), s);
+    cache.files.push_back(std::move(f));
   }
   size_t payload = 0;
   if (!r.Literal("payload ") || !r.Number(&payload, '\n') || payload + 1 != r.rest().size())
@@ -172,7 +191,7 @@ std::optional<FoldCache> ReadFoldCache(const std::string& path, const std::strin
 }
 
 bool ForEachRowFrom(const std::string& path, uint64_t offset,
-                    const std::function<bool(const std::vector<std::string_view>&)>& row) {
+                    const std::function<bool(const CsvReader&)>& row) {
   if (offset == 0) return false;  // the header is no row to take
   const int fd = OpenRegular(path, O_RDONLY);
   if (fd < 0) return false;
@@ -185,7 +204,7 @@ bool ForEachRowFrom(const std::string& path, uint64_t offset,
     CsvReader reader(fd, CsvReader::kDefaultBlock, offset);
     whole = true;
     while (whole && reader.Next())
-      whole = reader.fields_per_row() == header.fields_per_row() && row(reader.fields());
+      whole = reader.fields_per_row() == header.fields_per_row() && row(reader);
     whole = whole && !reader.error();
   }
   close(fd);

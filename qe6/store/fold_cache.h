@@ -20,13 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "qe6/text/csv.h"
 #include "qe6/text/result.h"
 
 namespace qe6 {
 
 // Bumped whenever the file or its payload changes form: a cache of another
 // format is rebuilt.
-inline constexpr int64_t kFoldCacheFormat = 1;
+inline constexpr int64_t kFoldCacheFormat = 2;
 
 // The largest cache read back; a larger file is no cache of ours.
 inline constexpr size_t kMaxFoldCacheBytes = 64 << 20;
@@ -55,12 +56,21 @@ enum class FileChange {
   kGrown,  // only appended to: folding from the old end is enough
   kOther,  // anything else (shrunk, replaced, edited in place): fold it anew
 };
-// `written_ns` is when the cache was written: a file modified within
+// `taken_ns` is when `then` was taken: a file modified within
 // `granularity_ns` of it may have changed again within the same tick of its
 // clock, unseen by its stat data, and is looked at as changed (as git
 // treats a racy entry of its index).
 FileChange CompareStamp(const std::string& path, const FileStamp& then, const FileStamp& now,
-                        int64_t written_ns, int64_t granularity_ns);
+                        int64_t taken_ns, int64_t granularity_ns);
+
+// A file that a cache was made from: its name (as its reader knows it),
+// its stamp, and when the stamp was taken (by FileClockNow()).
+struct FoldCacheFile {
+  std::string name;
+  FileStamp stamp;
+  int64_t taken_ns = 0;
+  bool operator==(const FoldCacheFile&) const = default;
+};
 
 // Reads the text of a cache from its start, a field at a time; any field
 // that is not there as it should be fails the whole reading. Numbers are
@@ -110,15 +120,26 @@ inline void AppendCacheText(std::string_view text, char end, std::string* out) {
 
 struct FoldCache {
   std::string data_dir;  // the data directory whose history it folds
-  int64_t written_ns = 0;
-  // The history files it was made from, by name in the data directory.
-  std::vector<std::pair<std::string, FileStamp>> files;
+  // The history files it was made from: parts of the payload made at
+  // different times name the files each was made from apart.
+  std::vector<FoldCacheFile> files;
   std::string payload;
 };
 
 // The time of the clock that dates files' modifications, in nanoseconds
 // since 1970: the cache is dated by it, as the files are.
 int64_t FileClockNow();
+
+// How the file at `path` stands against the stamp the cache keeps of it
+// under `name` (kOther without one, or without `now`), with that stamp in
+// `*then`. A file system that keeps whole seconds of modification times
+// (two on FAT) ticks once a second; finer ones with the kernel's tick.
+FileChange ChangeOf(const FoldCache& cache, std::string_view name, const std::string& path,
+                    const std::optional<FileStamp>& now, const FileStamp** then);
+
+// Puts `files` in place of the cache's files whose names begin with
+// `part`: the files of one part of the payload.
+void ReplaceFiles(std::string_view part, std::vector<FoldCacheFile> files, FoldCache* cache);
 
 // Where the cache of `data_dir` lives: <cache home>/qe6/<hash of data_dir>,
 // the cache home $XDG_CACHE_HOME when it is absolute, else ~/.cache. None
@@ -151,7 +172,7 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text);
 // header, a fault of the CSV, an offset that is no line start or a file
 // that cannot be read are false, for the caller to read the file whole.
 bool ForEachRowFrom(const std::string& path, uint64_t offset,
-                    const std::function<bool(const std::vector<std::string_view>&)>& row);
+                    const std::function<bool(const CsvReader&)>& row);
 
 // FNV-1a, 64 bits: any one byte changed changes it.
 uint64_t Fnv1a64(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qe6::ParseFoldCache(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!cache) return 0;
   const std::optional<qe6::FoldCache> back = qe6::ParseFoldCache(qe6::FoldCacheText(*cache));
-  if (!back || back->data_dir != cache->data_dir || back->written_ns != cache->written_ns ||
+  if (!back || back->data_dir != cache->data_dir ||
       back->files != cache->files || back->payload != cache->payload)
     __builtin_trap();
   return 0;

@@ -191,7 +191,7 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     Append(h, cut);
     SessionStarts added;
     ASSERT_TRUE(ForEachRowFrom(data_ + "/sessions.csv", sessions_end,
-                               [&](const RowView& row) { return added.TakeRow(row), true; }));
+                               [&](const CsvReader& row) { return added.TakeRow(row.fields()), true; }));
     added.Finish();
     std::vector<CardRecordT> records = loaded->folds[0].records;
     ASSERT_TRUE(StatisticsFoldAnswersFrom(answers, end, loaded->folds[0].KeysDeck(), nullptr,

@@ -21,9 +21,9 @@ class FoldCacheTest : public ::testing::Test {
  protected:
   FoldCacheTest() {
     cache_.data_dir = "/home/l/.local/share/qe6";
-    cache_.written_ns = 1'800'000'000'000'000'000;
-    cache_.files = {{"sessions.csv", {1, 2, 3, 4, 5, 0xfedcba9876543210ULL}},
-                    {"results_time_trial.csv", {1, 9, 1 << 20, -7, 8, 0}}};
+    cache_.files = {{"sessions.csv", {1, 2, 3, 4, 5, 0xfedcba9876543210ULL},
+                     1'800'000'000'000'000'000},
+                    {"results_time_trial.csv", {1, 9, 1 << 20, -7, 8, 0}, -1}};
     // Payloads are the model's: any bytes, line feeds and "sum" among them.
     cache_.payload = std::string("fold\n\nsum 0\n\0\xff", 15);
   }
@@ -41,7 +41,6 @@ TEST_F(FoldCacheTest, WrittenWholeAndReadBack) {
   std::optional<FoldCache> read = ReadFoldCache(path_, cache_.data_dir);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->data_dir, cache_.data_dir);
-  EXPECT_EQ(read->written_ns, cache_.written_ns);
   EXPECT_EQ(read->files, cache_.files);
   EXPECT_EQ(read->payload, cache_.payload);
   // Another data directory's cache is none of this one's.
@@ -74,7 +73,7 @@ TEST_F(FoldCacheTest, ADamagedCacheIsNone) {
     const char* from;
     const char* to;
   } lies[] = {
-      {"format 1\n", "format 2\n"},
+      {"format 2\n", "format 1\n"},
       {"version ", "version 9"},
       {"payload 15\n", "payload 18446744073709551615\n"},
       {"payload 15\n", "payload 14\n"},
