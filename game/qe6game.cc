@@ -16,6 +16,7 @@
 #include "qe6/model/after_image_history.h"
 #include "qe6/model/history.h"
 #include "qe6/model/overview_data.h"
+#include "qe6/model/startup.h"
 #include "qe6/model/streak.h"
 #include "qe6/store/fold_cache.h"
 #include "qe6/model/totals.h"
@@ -109,13 +110,9 @@ Exit Program::StartUp() {
   // A file that cannot be loaded has said so and leaves its map empty.
   // The sessions file is read once: its last rows loaded, and the day of
   // every row taken for the streak.
-  qe6::DayStreakCounter days(qe6::LocalDay(started));
-  const bool sessions_read = !qe6::StatisticsFromFile(state, qe6::STATS_LOAD_SESSION, 10,
-                                                      qe6::DayStreakObserver(&days),
-                                                      *world.out, *world.err);
-  const qe6::DayStreak streak = sessions_read ? days.Result() : qe6::DayStreak();
-  for (int64_t load : {qe6::STATS_LOAD_AFTER_IMAGE, qe6::STATS_LOAD_TIME_TRIAL})
-    (void)qe6::StatisticsFromFile(state, load, 10, *world.out, *world.err);
+  const qe6::Startup startup =
+      qe6::LoadStartup(state, qe6::LocalDay(started), 10, *world.out, *world.err);
+  const qe6::DayStreak& streak = startup.streak;
 
   (void)settings_from_file(state);  // a damaged file leaves the defaults
   if (Exit status = setup_set_menus(state, std::move(sets), menus, *world.err)) return status;

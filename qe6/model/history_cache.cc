@@ -113,6 +113,53 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
 
 }  // namespace
 
+namespace {
+
+void AppendStartup(CachedStartup& startup, std::string* out) {
+  DaySummary& days = startup.days;
+  *out += "days ";
+  AppendNumbers(out, days.count_from(), days.Spans().size(), days.games().size());
+  for (const auto& [first, last] : days.Spans()) AppendNumbers(out, first, last);
+  for (const auto& [day, games] : days.games()) AppendNumbers(out, day, games);
+  for (const std::vector<uint64_t>& newest : startup.newest) {
+    *out += "newest ";
+    AppendNumbers(out, newest.size());
+    for (uint64_t start : newest) AppendNumbers(out, start);
+  }
+}
+
+bool ReadStartup(CacheTextReader* r, CachedStartup* startup) {
+  int64_t count_from = 0;
+  size_t spans = 0, games = 0;
+  if (!r->Literal("days ") || !r->Number(&count_from, ' ') || !r->Number(&spans, ' ') ||
+      !r->Number(&games, '\n') || spans > r->rest().size() || games > r->rest().size())
+    return false;
+  std::vector<DaySummary::Span> span_list(spans);
+  for (auto& [first, last] : span_list) {
+    if (!r->Number(&first, ' ') || !r->Number(&last, '\n')) return false;
+  }
+  std::map<int64_t, int64_t> game_map;
+  for (size_t i = 0; i < games; ++i) {
+    int64_t day = 0, count = 0;
+    if (!r->Number(&day, ' ') || !r->Number(&count, '\n') || !game_map.emplace(day, count).second)
+      return false;
+  }
+  startup->days = DaySummary(count_from);
+  if (!startup->days.Restore(std::move(span_list), std::move(game_map))) return false;
+  for (std::vector<uint64_t>& newest : startup->newest) {
+    size_t n = 0;
+    if (!r->Literal("newest ") || !r->Number(&n, '\n') || n > r->rest().size()) return false;
+    newest.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      // Rows start one after the other.
+      if (!r->Number(&newest[i], '\n') || (i > 0 && newest[i] <= newest[i - 1])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CachedFold::Of(const Deck& deck) const {
   if (deck.size() != cards.size()) return false;
   for (size_t i = 0; i < deck.size(); ++i) {
@@ -133,7 +180,7 @@ Deck CachedFold::KeysDeck() const {
   return deck;
 }
 
-std::string CachedHistoryText(const CachedHistory& history) {
+std::string CachedHistoryText(CachedHistory& history) {
   std::string text = "floor ";
   AppendNumbers(&text, history.floor);
   text += "folds ";
@@ -148,6 +195,9 @@ std::string CachedHistoryText(const CachedHistory& history) {
     AppendCacheText(c.typed, ' ', &text);
     AppendNumbers(&text, c.times, c.last_row);
   }
+  text += "start-up ";
+  AppendNumbers(&text, int{history.startup.has_value()});
+  if (history.startup) AppendStartup(*history.startup, &text);
   return text;
 }
 
@@ -176,6 +226,10 @@ std::optional<CachedHistory> ParseCachedHistory(std::string_view text) {
         c.last_row >= history.mistake_rows)
       return std::nullopt;
   }
+  int startup = 0;
+  if (!r.Literal("start-up ") || !r.Number(&startup, '\n') || startup < 0 || startup > 1)
+    return std::nullopt;
+  if (startup == 1 && !ReadStartup(&r, &history.startup.emplace())) return std::nullopt;
   if (!r.rest().empty()) return std::nullopt;
   return history;
 }

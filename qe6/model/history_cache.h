@@ -8,6 +8,7 @@
 #ifndef QE6_MODEL_HISTORY_CACHE_H_
 #define QE6_MODEL_HISTORY_CACHE_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "qe6/model/confusions.h"
 #include "qe6/model/fold.h"
 #include "qe6/model/history.h"
+#include "qe6/model/streak.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6 {
@@ -37,6 +39,13 @@ struct CachedFold {
   Deck KeysDeck() const;
 };
 
+// What start-up reads of the sessions file and the two game files: the
+// summary of the sessions' days, and where each file's newest rows start.
+struct CachedStartup {
+  DaySummary days{0};
+  std::array<std::vector<uint64_t>, 3> newest;  // sessions, after image, time trial
+};
+
 struct CachedHistory {
   // The largest session id of the answers folded, and of the sessions file
   // when it was read: rows appended with larger ids only can be folded on
@@ -47,12 +56,14 @@ struct CachedHistory {
   bool has_confusions = false;
   uint64_t mistake_rows = 0;
   std::vector<Confusion> confusions;
+  std::optional<CachedStartup> startup;
 };
 
 // At most this many decks' folds are kept: the least recently read goes.
 inline constexpr size_t kCachedFolds = 8;
 
-std::string CachedHistoryText(const CachedHistory& history);
+// (Not const: the day summary is tidied first.)
+std::string CachedHistoryText(CachedHistory& history);
 // None for a text that is not one CachedHistoryText wrote, or whose values
 // no fold could have given (a negative count, a right count above the
 // answers, a difficulty or stability out of its range or not a number).

@@ -98,7 +98,7 @@ std::optional<DayStreak> DaySummary::StreakOn(int64_t today) {
   return streak;
 }
 
-RowObserver DayStreakObserver(DayStreakCounter* counter) {
+RowObserver DayStreakObserver(DaySummary* counter) {
   return [counter](const CsvReader& row) {
     if (row.fields_per_row() == kSessionColumns) counter->AddStart(row.field(kSessionStart));
   };

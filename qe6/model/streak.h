@@ -81,7 +81,7 @@ class DayStreakCounter : public DaySummary {
 
 // What the streak takes of the sessions file: the start of each of its
 // rows, offered by the loader (StatisticsFromFile) as it passes over them.
-RowObserver DayStreakObserver(DayStreakCounter* counter);
+RowObserver DayStreakObserver(DaySummary* counter);
 
 // One line for start-up: "Day streak: 5 (2 games today)." and the like.
 std::string DayStreakText(const DayStreak& streak);

@@ -212,6 +212,16 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
 MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t limit,
                               const RowObserver& observer, std::ostream& out,
                               std::ostream& err) {
+  std::vector<uint64_t> newest;
+  if (MaybeError e = StatisticsNewestRows(state, load, limit, observer, &newest, err)) return e;
+  if (!newest.empty()) StatisticsLoadRows(state, load, newest.front(), out);
+  return std::nullopt;
+}
+
+MaybeError StatisticsNewestRows(const ApplicationStateT& state, int64_t load, int64_t limit,
+                                const RowObserver& observer, std::vector<uint64_t>* newest,
+                                std::ostream& err) {
+  newest->clear();
   const StatisticsFile* file = StatisticsFileOf(load);
   if (file == nullptr || load == STATS_FILE_RESULTS || load == STATS_FILE_MISTAKES)
     return std::nullopt;
@@ -219,33 +229,39 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
   auto [fd, open_error] = StatisticsOpen(path, err);
   if (open_error) return open_error;
   // Only the newest `limit` rows can be loaded. The whole file is read and
-  // checked first, keeping only where those rows start; then they, which
-  // end the file, are read again and kept.
-  std::vector<uint64_t> starts;  // a ring of the newest rows' starts
-  size_t oldest = 0;             // where the ring is written next
-  {
-    CsvReader reader(fd);
-    reader.Skip();  // the header
-    while (reader.Skip()) {
-      if (observer) observer(reader);
-      if (limit <= 0) continue;
-      if (static_cast<int64_t>(starts.size()) < limit) {
-        starts.push_back(reader.row_offset());
-      } else {
-        starts[oldest] = reader.row_offset();
-        if (++oldest == starts.size()) oldest = 0;
-      }
-    }
-    if (reader.error()) {
-      close(fd);
-      return StatisticsCsvFault(path, *reader.error(), err);
+  // checked first, keeping only where those rows start.
+  std::vector<uint64_t>& starts = *newest;  // a ring of the newest rows' starts
+  size_t oldest = 0;                        // where the ring is written next
+  CsvReader reader(fd);
+  reader.Skip();  // the header
+  while (reader.Skip()) {
+    if (observer) observer(reader);
+    if (limit <= 0) continue;
+    if (static_cast<int64_t>(starts.size()) < limit) {
+      starts.push_back(reader.row_offset());
+    } else {
+      starts[oldest] = reader.row_offset();
+      if (++oldest == starts.size()) oldest = 0;
     }
   }
+  close(fd);
+  if (reader.error()) {
+    starts.clear();
+    return StatisticsCsvFault(path, *reader.error(), err);
+  }
+  std::rotate(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(oldest), starts.end());
+  return std::nullopt;
+}
+
+void StatisticsLoadRows(ApplicationStateT& state, int64_t load, uint64_t from,
+                        std::ostream& out) {
+  const StatisticsFile* file = StatisticsFileOf(load);
+  if (file == nullptr) return;
+  const int fd = OpenRegular(PathJoin({state.DataDir, file->name}), O_RDONLY);
+  if (fd < 0) return;
   std::vector<Row> window;
-  if (!starts.empty()) {
-    CsvReader tail(fd, CsvReader::kDefaultBlock, starts[oldest]);
-    while (tail.Next()) window.push_back(tail.Row());
-  }
+  CsvReader tail(fd, CsvReader::kDefaultBlock, from);
+  while (tail.Next()) window.push_back(tail.Row());
   close(fd);
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {
@@ -268,7 +284,6 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
         break;
     }
   }
-  return std::nullopt;
 }
 
 bool StatisticsReadMistake(const RowView& row, int64_t* session, int64_t* game, int64_t* id) {
