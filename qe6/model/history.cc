@@ -206,12 +206,12 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   CachedHistory known;
   bool changed = true;
   std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir);
-  if (cache) {
-    if (std::optional<CachedHistory> parsed = ParseCachedHistory(cache->payload)) {
-      known = std::move(*parsed);
-      CatchUp(data_dir, *cache, before, &known);
-      changed = CachedHistoryText(known) != cache->payload;
-    }
+  std::map<std::string, std::string> parts;
+  if (cache) parts = PayloadParts(cache->payload);
+  if (std::optional<CachedHistory> parsed = ParseCachedHistory(parts[kHistoryPart])) {
+    known = std::move(*parsed);
+    CatchUp(data_dir, *cache, before, &known);
+    changed = CachedHistoryText(known) != parts[kHistoryPart];
   }
   const bool dated = Dated(wants);
   auto fold = std::find_if(known.folds.begin(), known.folds.end(), [&](const CachedFold& f) {
@@ -261,7 +261,8 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   // Only a cache of files that did not change while they were read.
   if (changed && StampHistory(data_dir) == before) {
     if (!cache) cache = FoldCache{.data_dir = data_dir, .files = {}, .payload = {}};
-    cache->payload = CachedHistoryText(known);
+    parts[kHistoryPart] = CachedHistoryText(known);
+    cache->payload = PayloadText(parts);
     std::vector<FoldCacheFile> files = {{kAnswersPart, *before.answers, taken},
                                         {kSessionsPart, *before.sessions, taken}};
     if (before.mistakes) files.push_back({kMistakesPart, *before.mistakes, taken});

@@ -180,7 +180,7 @@ Deck CachedFold::KeysDeck() const {
   return deck;
 }
 
-std::string CachedHistoryText(CachedHistory& history) {
+std::string CachedHistoryText(const CachedHistory& history) {
   std::string text = "floor ";
   AppendNumbers(&text, history.floor);
   text += "folds ";
@@ -195,9 +195,6 @@ std::string CachedHistoryText(CachedHistory& history) {
     AppendCacheText(c.typed, ' ', &text);
     AppendNumbers(&text, c.times, c.last_row);
   }
-  text += "start-up ";
-  AppendNumbers(&text, int{history.startup.has_value()});
-  if (history.startup) AppendStartup(*history.startup, &text);
   return text;
 }
 
@@ -226,12 +223,41 @@ std::optional<CachedHistory> ParseCachedHistory(std::string_view text) {
         c.last_row >= history.mistake_rows)
       return std::nullopt;
   }
-  int startup = 0;
-  if (!r.Literal("start-up ") || !r.Number(&startup, '\n') || startup < 0 || startup > 1)
-    return std::nullopt;
-  if (startup == 1 && !ReadStartup(&r, &history.startup.emplace())) return std::nullopt;
   if (!r.rest().empty()) return std::nullopt;
   return history;
+}
+
+std::string CachedStartupText(CachedStartup& startup) {
+  std::string text;
+  AppendStartup(startup, &text);
+  return text;
+}
+
+std::optional<CachedStartup> ParseCachedStartup(std::string_view text) {
+  CacheTextReader r(text);
+  CachedStartup startup;
+  if (!ReadStartup(&r, &startup) || !r.rest().empty()) return std::nullopt;
+  return startup;
+}
+
+std::map<std::string, std::string> PayloadParts(std::string_view payload) {
+  CacheTextReader r(payload);
+  std::map<std::string, std::string> parts;
+  while (!r.rest().empty()) {
+    std::string name, text;
+    if (!r.Text(&name, ' ') || !r.Text(&text, '\n') || !parts.emplace(name, text).second)
+      return {};
+  }
+  return parts;
+}
+
+std::string PayloadText(const std::map<std::string, std::string>& parts) {
+  std::string payload;
+  for (const auto& [name, text] : parts) {
+    AppendCacheText(name, ' ', &payload);
+    AppendCacheText(text, '\n', &payload);
+  }
+  return payload;
 }
 
 }  // namespace qe6

@@ -56,14 +56,24 @@ struct CachedHistory {
   bool has_confusions = false;
   uint64_t mistake_rows = 0;
   std::vector<Confusion> confusions;
-  std::optional<CachedStartup> startup;
 };
+
+// (Not const: the day summary is tidied first.)
+std::string CachedStartupText(CachedStartup& startup);
+std::optional<CachedStartup> ParseCachedStartup(std::string_view text);
+
+// The cache's payload holds the parts of its readers by name, each the
+// text of its own, so that a reader reads only its part and keeps the
+// others as they are. Malformed: no parts.
+inline constexpr char kHistoryPart[] = "history";
+inline constexpr char kStartupPart[] = "start-up";
+std::map<std::string, std::string> PayloadParts(std::string_view payload);
+std::string PayloadText(const std::map<std::string, std::string>& parts);
 
 // At most this many decks' folds are kept: the least recently read goes.
 inline constexpr size_t kCachedFolds = 8;
 
-// (Not const: the day summary is tidied first.)
-std::string CachedHistoryText(CachedHistory& history);
+std::string CachedHistoryText(const CachedHistory& history);
 // None for a text that is not one CachedHistoryText wrote, or whose values
 // no fold could have given (a negative count, a right count above the
 // answers, a difficulty or stability out of its range or not a number).

@@ -56,31 +56,32 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
                     std::ostream& err) {
   Startup startup;
   std::optional<FoldCache> cache;
-  std::optional<CachedHistory> known;
+  std::map<std::string, std::string> parts;
+  std::optional<CachedStartup> was;
   std::array<std::optional<FileStamp>, kLoads.size()> before;
   const int64_t taken = FileClockNow();
-  if (!state.FoldCache.empty()) {
+  const bool cached = !state.FoldCache.empty();
+  if (cached) {
     for (size_t i = 0; i < kLoads.size(); ++i) before[i] = StampOf(PathOf(state, kLoads[i]));
     cache = ReadFoldCache(state.FoldCache, state.DataDir);
-    if (cache) known = ParseCachedHistory(cache->payload);
-    if (!known) known.emplace();
+    if (cache) parts = PayloadParts(cache->payload);
+    if (auto part = parts.find(kStartupPart); part != parts.end())
+      was = ParseCachedStartup(part->second);
   }
-  CachedStartup was;
-  if (known && known->startup) was = std::move(*known->startup);
   CachedStartup now{.days = DaySummary(today), .newest = {}};
-  bool changed = !known || !known->startup;
+  bool changed = !was;
   std::array<bool, kLoads.size()> read{};
   for (size_t i = 0; i < kLoads.size(); ++i) {
     const int64_t load = kLoads[i];
     DaySummary* days = load == STATS_LOAD_SESSION ? &now.days : nullptr;
     bool done = false;
-    if (known && known->startup) {
+    if (was) {
       const FileStamp* then = nullptr;
       const FileChange change = ChangeOf(*cache, PartOf(load), PathOf(state, load), before[i], &then);
       if (change != FileChange::kOther) {
-        DaySummary summary = was.days;
+        DaySummary summary = was->days;
         summary.CountFrom(today);
-        std::vector<uint64_t> newest = was.newest[i];
+        std::vector<uint64_t> newest = was->newest[i];
         done = (change == FileChange::kSame ||
                 ReadAppended(state, load, static_cast<uint64_t>(then->size), limit,
                              days ? &summary : nullptr, &newest)) &&
@@ -105,7 +106,7 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
   startup.sessions_read = read[0];
   if (startup.sessions_read) startup.streak = *now.days.StreakOn(today);
 
-  if (!known || !changed) return startup;
+  if (!cached || !changed) return startup;
   // Only the files read whole, unchanged while they were read, are kept.
   std::vector<FoldCacheFile> files;
   for (size_t i = 0; i < kLoads.size(); ++i) {
@@ -113,8 +114,8 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
       files.push_back({PartOf(kLoads[i]), *before[i], taken});
   }
   if (!cache) cache = FoldCache{.data_dir = state.DataDir, .files = {}, .payload = {}};
-  known->startup = std::move(now);
-  cache->payload = CachedHistoryText(*known);
+  parts[kStartupPart] = CachedStartupText(now);
+  cache->payload = PayloadText(parts);
   ReplaceFiles("start-up ", std::move(files), &*cache);
   (void)WriteFoldCache(state.FoldCache, *cache);
   return startup;
