@@ -8,10 +8,20 @@ bench/history_bench.py generates (and caches), or any data directory given
 with --home.
 
     bench/compare_bench.py --a build/qe6 --b /tmp/other/qe6 --sessions 36500
+
+With --fold-cache, each binary keeps its fold cache in a directory of its own,
+which stands at each run as asked: warm (current: written by the run
+before), cold (removed before each run), or appended (current, and then one
+game appended to the history before each run, on a copy of it). The time
+of `cat` of the history files is printed beside, for scale.
 """
 
 import argparse
+import datetime
 import os
+import shutil
+import tempfile
+import time
 import statistics
 import subprocess
 import sys
@@ -48,6 +58,8 @@ def main():
                    help="on the history of a learner who played every day up to today")
     p.add_argument("--new", action="store_true",
                    help="time the newer entries of --b too, against its overview")
+    p.add_argument("--fold-cache", choices=["warm", "cold", "appended"],
+                   help="how each binary's fold cache stands at each run")
     args = p.parse_args()
     if args.home:
         home, data = args.home, os.path.join(args.home, ".local", "share", "qe6")
@@ -57,19 +69,44 @@ def main():
     with open(os.path.join(data, "settings.json"), "w") as f:
         f.write('{"advanced":false,"infini_practice":false,"weight_worst":true,'
                 '"ascii_art":0,"enabled_sets":["hiragana"]}')
-    env = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    scratch = tempfile.mkdtemp(prefix="qe6-bench-")
+    if args.fold_cache == "appended":  # the games go to a copy
+        home = os.path.join(scratch, "home")
+        shutil.copytree(os.path.dirname(os.path.dirname(os.path.dirname(data))), home,
+                        symlinks=True)
+        data = os.path.join(home, ".local", "share", "qe6")
+    base = {"HOME": home, "TZ": "UTC", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     binaries = {"a": args.a, "b": args.b}
+    envs = {which: dict(base, XDG_CACHE_HOME=os.path.join(scratch, "cache-" + which))
+            for which in binaries}
     runs = [(name, text, marker, which) for name, text, marker in COMMANDS for which in binaries]
     if args.new:
         runs += [(name, text, marker, "b") for name, text, marker in NEW_COMMANDS]
+    history_files = [os.path.join(data, f) for f in sorted(os.listdir(data)) if f.endswith(".csv")]
     times = {(name, which): [] for name, _, _, which in runs}
-    for name, text, marker, which in runs:  # warm the page cache and the binaries
-        history_bench.run([binaries[which]], text, env, marker)
+    times["cat", "a"] = []
+
+    def one(name, text, marker, which):
+        if args.fold_cache == "cold":
+            shutil.rmtree(envs[which]["XDG_CACHE_HOME"], ignore_errors=True)
+        elif args.fold_cache == "appended":
+            append_game(data)
+            # A stamp taken within a tick of a file's change cannot be
+            # trusted; a learner's next view comes later than this.
+            time.sleep(0.05)
+        return history_bench.run([binaries[which]], text, envs[which], marker)
+
+    for name, text, marker, which in runs:  # warm the page cache, the binaries, the caches
+        history_bench.run([binaries[which]], text, envs[which], marker)
     for _ in range(args.rounds):
-        for name, text, marker, which in runs:
-            times[name, which].append(history_bench.run([binaries[which]], text, env, marker))
-    print(f"{data}: {args.rounds} rounds, median [min, max] in ms")
-    ms = lambda t: f"{statistics.median(t) * 1000:7.1f} [{min(t) * 1000:.0f}, {max(t) * 1000:.0f}]"
+        for run in runs:
+            times[run[0], run[3]].append(one(*run))
+        times["cat", "a"].append(history_bench.run(["cat"] + history_files, "", base))
+    shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{data}: {args.rounds} rounds, fold cache {args.fold_cache or 'as the binaries keep it'}, "
+          f"median [min, max] in ms")
+    print(f"  {'cat of the history':20} {ms_text(times['cat', 'a'])}")
+    ms = ms_text
     for name, _, _ in COMMANDS:
         a, b = times[name, "a"], times[name, "b"]
         print(f"  {name:20} a {ms(a):22} b {ms(b):22} b/a {statistics.median(b) / statistics.median(a):.2f}")
@@ -78,6 +115,33 @@ def main():
         for name, _, _ in NEW_COMMANDS:
             b = times[name, "b"]
             print(f"  {name:22} b {ms(b):22} b/overview {statistics.median(b) / overview:.2f}")
+
+
+def ms_text(t):
+    return f"{statistics.median(t) * 1000:7.1f} [{min(t) * 1000:.0f}, {max(t) * 1000:.0f}]"
+
+
+def append_game(data):
+    """Appends the newest time-trial game of the history again, as a new
+    session started now, as a save would."""
+    def tail(name, size=1 << 16):
+        with open(os.path.join(data, name), "rb") as f:
+            f.seek(0, os.SEEK_END)
+            f.seek(max(0, f.tell() - size))
+            return f.read().decode().splitlines()[1:]
+    sessions = tail("sessions.csv")
+    last = sessions[-1].split(",")
+    new = str(max(int(row.split(",")[1]) for row in sessions) + 1)
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S +0000 UTC")
+    rows = {"sessions.csv": [",".join(last[:1] + [new] + last[2:5] + [now, now])]}
+    for name in ["results_time_trial.csv", "mistakes.csv", "game_time_trial.csv"]:
+        lines = tail(name)
+        newest = lines[-1].split(",")[1] if lines else None
+        rows[name] = [",".join(l.split(",")[:1] + [new] + l.split(",")[2:])
+                      for l in lines if l.split(",")[1] == newest]
+    for name, lines in rows.items():
+        with open(os.path.join(data, name), "a") as f:
+            f.write("".join(line + "\n" for line in lines))
 
 
 if __name__ == "__main__":
