@@ -384,7 +384,7 @@ Exit Program::ViewSetStatistics(int64_t id) {
 
 void Program::ViewAfterImage() {
   // A file that cannot be read has said so; nothing is shown then.
-  auto [history, err] = qe6::StatisticsAfterImageHistory(state.DataDir, kFlashStartMs, *world.err);
+  auto [history, err] = qe6::StatisticsAfterImageHistory(state.DataDir, kFlashStartMs, *world.err, state.FoldCache);
   if (!err) qe6::StatisticsPrintAfterImageHistory(history, *world.out);
 }
 

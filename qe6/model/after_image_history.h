@@ -36,9 +36,12 @@ struct AfterImageHistory {
 
 // From one streaming pass over "game_after_image.csv" and one over
 // "sessions.csv" in `data_dir`. Rows that cannot be read are passed over; a
-// games file that cannot be read is an error, said on `err`.
+// games file that cannot be read is an error, said on `err`. With a
+// `cache_path` (qe6/store/fold_cache.h), only what was appended to the
+// files since the cache was written is read, and the cache kept up.
 Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_dir,
-                                                      int64_t start_ms, std::ostream& err);
+                                                      int64_t start_ms, std::ostream& err,
+                                                      const std::string& cache_path = "");
 
 }  // namespace qe6
 

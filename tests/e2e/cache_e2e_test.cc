@@ -42,11 +42,19 @@ class FoldCacheE2eTest : public ::testing::Test {
                "\"ascii_art\":0,\"enabled_sets\":[\"one\"]}");
     std::string s = kSessionsHeader, answers = "program_vers,session_id,character_id,set,result,duration\n",
                 mistakes = "program_vers,session_id,session_game,set,character_id,typed\n",
-                games = "program_vers,session_id,game_success,game_failure,game_total\n";
+                games = "program_vers,session_id,game_success,game_failure,game_total\n",
+                after_image = "program_vers,session_id,game_score,game_max,game_delta\n";
     for (int id = 1; id <= sessions; ++id) {
       char start[64];
       std::snprintf(start, sizeof start, "2025-%02d-%02d 0%d:00:00 +0900 JST", 1 + id / 28,
                     1 + id % 28, id % 10);
+      // Every fourth an after-image game, one of them not on record.
+      if (id % 4 == 0) {
+        after_image += "0.0.1," + std::to_string(id) + "," + std::to_string(id % 7) + ",7," +
+                       std::to_string(id * 10 - 100) + "\n";
+        if (id != 8) s += "0.0.1," + std::to_string(id) + ",0,0,1," + start + "," + start + "\n";
+        continue;
+      }
       s += "0.0.1," + std::to_string(id) + ",0,0,0," + start + "," + start + "\n";
       int right = 0;
       for (int card = 0; card < 4; ++card) {
@@ -66,6 +74,7 @@ class FoldCacheE2eTest : public ::testing::Test {
     home.Write(kDir + "results_time_trial.csv", answers);
     home.Write(kDir + "mistakes.csv", mistakes);
     home.Write(kDir + "game_time_trial.csv", games);
+    home.Write(kDir + "game_after_image.csv", after_image);
   }
 
   // The files' modification times an hour back: written long before the
@@ -123,6 +132,13 @@ TEST_F(FoldCacheE2eTest, TheSameBytesWhateverBecameOfTheFilesOrTheCache) {
       {"rows appended by another writer at once",
        [&](auto&) {
          std::ofstream(results, std::ios::app) << "0.0.1,99,1,kana,1,0.5s\n";
+       }},
+      {"an after-image game and its session appended",
+       [](FoldCacheE2eTest& t) {
+         std::ofstream(t.home_.data_dir() + "/game_after_image.csv", std::ios::app)
+             << "0.0.1,90,6,7,-300\n";
+         std::ofstream(t.home_.data_dir() + "/sessions.csv", std::ios::app)
+             << "0.0.1,90,0,0,1,2025-03-01 10:00:00 +0000 UTC,2025-03-01 10:01:00 +0000 UTC\n";
        }},
       {"a field edited in the middle, its size and time kept",
        [&](auto&) {
@@ -196,7 +212,10 @@ TEST_F(FoldCacheE2eTest, TheSameBytesWhateverBecameOfTheFilesOrTheCache) {
     fs::remove_all(cache_home_ + "/qe6");
     Fill(home_);
     Age(home_);
-    ASSERT_EQ(Views(home_, cache_home_).status, 0);
+    const RunResult first = Views(home_, cache_home_);
+    ASSERT_EQ(first.status, 0);
+    ASSERT_NE(first.out.find("avg. time"), std::string::npos) << first.out;
+    ASSERT_NE(first.out.find("2025-01-05"), std::string::npos) << first.out;  // an after-image game
     ASSERT_NE(CacheFile(), "");
     c.change(*this);
     ExpectTheSame(home_, c.name);
