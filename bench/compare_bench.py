@@ -17,7 +17,6 @@ of `cat` of the history files is printed beside, for scale.
 """
 
 import argparse
-import datetime
 import os
 import shutil
 import tempfile
@@ -123,7 +122,8 @@ def ms_text(t):
 
 def append_game(data):
     """Appends the newest time-trial game of the history again, as a new
-    session started now, as a save would."""
+    session, as a save would. It keeps the game's date: a game of today
+    would leave nothing due for the review to play."""
     def tail(name, size=1 << 16):
         with open(os.path.join(data, name), "rb") as f:
             f.seek(0, os.SEEK_END)
@@ -132,8 +132,7 @@ def append_game(data):
     sessions = tail("sessions.csv")
     last = sessions[-1].split(",")
     new = str(max(int(row.split(",")[1]) for row in sessions) + 1)
-    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S +0000 UTC")
-    rows = {"sessions.csv": [",".join(last[:1] + [new] + last[2:5] + [now, now])]}
+    rows = {"sessions.csv": [",".join(last[:1] + [new] + last[2:])]}
     for name in ["results_time_trial.csv", "mistakes.csv", "game_time_trial.csv"]:
         lines = tail(name)
         newest = lines[-1].split(",")[1] if lines else None

@@ -63,7 +63,7 @@ def run(argv, stdin_text, env, marker=None, rss_file=None):
     while marker not in seen:
         chunk = os.read(proc.stdout.fileno(), 65536)
         if not chunk:
-            sys.exit(f"{argv[0]} ended before {marker!r}")
+            sys.exit(f"{argv[0]} ended before {marker!r} (input {stdin_text!r})")
         seen = seen[-len(marker):] + chunk
     elapsed = time.perf_counter() - begin
     # End the program itself (under time, time's child), so that time
