@@ -240,24 +240,4 @@ std::optional<CachedStartup> ParseCachedStartup(std::string_view text) {
   return startup;
 }
 
-std::map<std::string, std::string> PayloadParts(std::string_view payload) {
-  CacheTextReader r(payload);
-  std::map<std::string, std::string> parts;
-  while (!r.rest().empty()) {
-    std::string name, text;
-    if (!r.Text(&name, ' ') || !r.Text(&text, '\n') || !parts.emplace(name, text).second)
-      return {};
-  }
-  return parts;
-}
-
-std::string PayloadText(const std::map<std::string, std::string>& parts) {
-  std::string payload;
-  for (const auto& [name, text] : parts) {
-    AppendCacheText(name, ' ', &payload);
-    AppendCacheText(text, '\n', &payload);
-  }
-  return payload;
-}
-
 }  // namespace qe6

@@ -62,13 +62,9 @@ struct CachedHistory {
 std::string CachedStartupText(CachedStartup& startup);
 std::optional<CachedStartup> ParseCachedStartup(std::string_view text);
 
-// The cache's payload holds the parts of its readers by name, each the
-// text of its own, so that a reader reads only its part and keeps the
-// others as they are. Malformed: no parts.
+// The parts of the cache's payload (PayloadParts) kept here.
 inline constexpr char kHistoryPart[] = "history";
 inline constexpr char kStartupPart[] = "start-up";
-std::map<std::string, std::string> PayloadParts(std::string_view payload);
-std::string PayloadText(const std::map<std::string, std::string>& parts);
 
 // At most this many decks' folds are kept: the least recently read goes.
 inline constexpr size_t kCachedFolds = 8;

@@ -78,7 +78,10 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
     if (was) {
       const FileStamp* then = nullptr;
       const FileChange change = ChangeOf(*cache, PartOf(load), PathOf(state, load), before[i], &then);
-      if (change != FileChange::kOther) {
+      // Rows start within the file as it was.
+      if (change != FileChange::kOther &&
+          (was->newest[i].empty() ||
+           was->newest[i].back() < static_cast<uint64_t>(then->size))) {
         DaySummary summary = was->days;
         summary.CountFrom(today);
         std::vector<uint64_t> newest = was->newest[i];
@@ -101,7 +104,8 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
       if (StatisticsNewestRows(state, load, limit, observer, &now.newest[i], err)) continue;
     }
     read[i] = true;
-    if (!now.newest[i].empty()) StatisticsLoadRows(state, load, now.newest[i].front(), out);
+    if (!now.newest[i].empty())
+      StatisticsLoadRows(state, load, now.newest[i].front(), limit, out);
   }
   startup.sessions_read = read[0];
   if (startup.sessions_read) startup.streak = *now.days.StreakOn(today);

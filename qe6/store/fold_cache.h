@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +174,12 @@ std::optional<FoldCache> ParseFoldCache(std::string_view text);
 // that cannot be read are false, for the caller to read the file whole.
 bool ForEachRowFrom(const std::string& path, uint64_t offset,
                     const std::function<bool(const CsvReader&)>& row);
+
+// The cache's payload holds the parts of its readers by name, each the
+// text of its own, so that a reader reads only its part and keeps the
+// others as they are. Malformed: no parts.
+std::map<std::string, std::string> PayloadParts(std::string_view payload);
+std::string PayloadText(const std::map<std::string, std::string>& parts);
 
 // FNV-1a, 64 bits: any one byte changed changes it.
 uint64_t Fnv1a64(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 #include "qe6/store/path.h"
@@ -214,7 +215,7 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
                               std::ostream& err) {
   std::vector<uint64_t> newest;
   if (MaybeError e = StatisticsNewestRows(state, load, limit, observer, &newest, err)) return e;
-  if (!newest.empty()) StatisticsLoadRows(state, load, newest.front(), out);
+  if (!newest.empty()) StatisticsLoadRows(state, load, newest.front(), limit, out);
   return std::nullopt;
 }
 
@@ -253,15 +254,19 @@ MaybeError StatisticsNewestRows(const ApplicationStateT& state, int64_t load, in
   return std::nullopt;
 }
 
-void StatisticsLoadRows(ApplicationStateT& state, int64_t load, uint64_t from,
+void StatisticsLoadRows(ApplicationStateT& state, int64_t load, uint64_t from, int64_t limit,
                         std::ostream& out) {
   const StatisticsFile* file = StatisticsFileOf(load);
   if (file == nullptr) return;
   const int fd = OpenRegular(PathJoin({state.DataDir, file->name}), O_RDONLY);
   if (fd < 0) return;
-  std::vector<Row> window;
+  // At most the newest `limit` rows, wherever `from` is.
+  std::deque<Row> window;
   CsvReader tail(fd, CsvReader::kDefaultBlock, from);
-  while (tail.Next()) window.push_back(tail.Row());
+  while (tail.Next()) {
+    window.push_back(tail.Row());
+    if (static_cast<int64_t>(window.size()) > limit) window.pop_front();
+  }
   close(fd);
   // Newest first.
   for (auto it = window.rbegin(); it != window.rend(); ++it) {

@@ -159,12 +159,12 @@ MaybeError StatisticsFromFile(ApplicationStateT& state, int64_t load, int64_t li
 // StatisticsFromFile in its two steps, for a reader that keeps what the
 // first found: where the newest `limit` rows start (oldest first) once the
 // whole file is checked, each row offered to `observer`; then the rows
-// from `from` (the first of those starts) to the end of the file, loaded
-// into the state's map.
+// from `from` (the first of those starts) to the end of the file, the
+// newest `limit` of them, loaded into the state's map.
 MaybeError StatisticsNewestRows(const ApplicationStateT& state, int64_t load, int64_t limit,
                                 const RowObserver& observer, std::vector<uint64_t>* newest,
                                 std::ostream& err);
-void StatisticsLoadRows(ApplicationStateT& state, int64_t load, uint64_t from,
+void StatisticsLoadRows(ApplicationStateT& state, int64_t load, uint64_t from, int64_t limit,
                         std::ostream& out);
 
 // The session, game and card id of a mistakes row; false when one of them

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "qe6/store/journal.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/csv.h"
@@ -165,22 +166,62 @@ bool IsWholeRow(const std::string& name, const RowView& row) {
   }
 }
 
-// Takes into the state's NewestSessionId every id of the sessions file's
-// rows past what the state has read of it (all of them the first time, or
-// when the file no longer holds what was read), which the state then
-// counts as read. Ids may stand in any order in merged histories.
-void ReadSessionIdsSince(ApplicationStateT& state) {
-  const std::string path = PathJoin({state.DataDir, kSessionsFile});
+// The part of the fold's cache that keeps what NewestOfSessions read,
+// and the name of the sessions file's stamp there.
+constexpr char kIdsPart[] = "session ids";
+constexpr char kIdsFile[] = "session ids sessions.csv";
+
+// How far the ids of the sessions file were read, and the largest of them.
+struct IdsRead {
+  int64_t newest = -1;
+  uint64_t read_to = 0;
+};
+
+// What an earlier qe6 read of the sessions file's ids, as far as the file
+// is as it was then or only grew (the stamp `now`).
+IdsRead RecallSessionIds(const ApplicationStateT& state, const std::string& path,
+                         const std::optional<FileStamp>& now) {
+  std::optional<FoldCache> cache = ReadFoldCache(state.FoldCache, state.DataDir);
+  if (!cache) return {};
+  const std::map<std::string, std::string> parts = PayloadParts(cache->payload);
+  auto part = parts.find(kIdsPart);
+  const FileStamp* then = nullptr;
+  if (part == parts.end() || ChangeOf(*cache, kIdsFile, path, now, &then) == FileChange::kOther)
+    return {};
+  CacheTextReader r(part->second);
+  IdsRead read;
+  if (!r.Number(&read.newest, ' ') || !r.Number(&read.read_to, '\n') || !r.rest().empty() ||
+      read.read_to != static_cast<uint64_t>(then->size))
+    return {};
+  return read;
+}
+
+void KeepSessionIds(const ApplicationStateT& state, const IdsRead& read, const FileStamp& stamp,
+                    int64_t taken) {
+  std::optional<FoldCache> cache = ReadFoldCache(state.FoldCache, state.DataDir);
+  if (!cache) cache = FoldCache{.data_dir = state.DataDir, .files = {}, .payload = {}};
+  std::map<std::string, std::string> parts = PayloadParts(cache->payload);
+  parts[kIdsPart] = std::to_string(read.newest) + ' ' + std::to_string(read.read_to) + '\n';
+  cache->payload = PayloadText(parts);
+  ReplaceFiles(kIdsPart, {{kIdsFile, stamp, taken}}, &*cache);
+  (void)WriteFoldCache(state.FoldCache, *cache);
+}
+
+// Takes into `read` every id of the sessions file's rows past what it has
+// read of it (all of them the first time, or when the file no longer holds
+// what was read), which then counts as read. Ids may stand in any order in
+// merged histories.
+void ReadSessionIdsSince(const std::string& path, IdsRead* read) {
   int fd = OpenRegular(path, O_RDONLY);
   if (fd < 0) return;
-  uint64_t from = state.SessionsReadTo;
+  uint64_t from = read->read_to;
   struct stat st;
   char before = 0;
   if (from > 0 && (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < from ||
                    pread(fd, &before, 1, static_cast<off_t>(from - 1)) != 1 || before != '\n')) {
     from = 0;
   }
-  if (from == 0) state.NewestSessionId = -1;
+  if (from == 0) read->newest = -1;
   CsvReader reader(fd, CsvReader::kDefaultBlock, from);
   if (from == 0) reader.Skip();  // the header
   int64_t newest = -1;
@@ -192,24 +233,50 @@ void ReadSessionIdsSince(ApplicationStateT& state) {
   if (reader.error()) {
     newest = std::max(newest, StatisticsNewestSessionId(path));
   } else {
-    state.SessionsReadTo = reader.position();
+    read->read_to = reader.position();
   }
   close(fd);
-  state.NewestSessionId = std::max(state.NewestSessionId, newest);
+  read->newest = std::max(read->newest, newest);
 }
 
+// The newest id of the sessions file as the state has read it, read on.
+// With `recall`, a state that has read nothing yet starts where the fold's
+// cache says an earlier run left off, and keeps what it reads there for
+// the next run; the state itself is left as it was, for a save to read the
+// file for itself.
+int64_t NewestOfSessions(ApplicationStateT& state, bool recall) {
+  const std::string path = PathJoin({state.DataDir, kSessionsFile});
+  IdsRead read{state.NewestSessionId, state.SessionsReadTo};
+  recall = recall && read.read_to == 0 && !state.FoldCache.empty();
+  if (!recall) {
+    ReadSessionIdsSince(path, &read);
+    state.NewestSessionId = read.newest;
+    state.SessionsReadTo = read.read_to;
+    return read.newest;
+  }
+  const int64_t taken = FileClockNow();
+  const std::optional<FileStamp> stamp = StampOf(path);
+  read = RecallSessionIds(state, path, stamp);
+  const uint64_t recalled = read.read_to;
+  ReadSessionIdsSince(path, &read);
+  if (stamp && read.read_to != recalled && read.read_to == static_cast<uint64_t>(stamp->size) &&
+      StampOf(path) == stamp)
+    KeepSessionIds(state, read, *stamp, taken);
+  return read.newest;
+}
+
+
 // The newest session id of the statistics files: every id of the sessions
-// file (ReadSessionIdsSince), and those of the last rows of the others. An
+// file (NewestOfSessions), and those of the last rows of the others. An
 // error, naming the file, when it is the last id there is.
-Result<int64_t> NewestSessionId(ApplicationStateT& state) {
+Result<int64_t> NewestSessionId(ApplicationStateT& state, bool recall = false) {
   constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
   auto taken = [&](const char* file) {
     return Error{"every session id is taken: " + Printable(PathJoin({state.DataDir, file})) +
                  " holds the session id " + std::to_string(kLast) +
                  ", after which there is none; change that id by hand"};
   };
-  ReadSessionIdsSince(state);
-  int64_t newest = state.NewestSessionId;
+  int64_t newest = NewestOfSessions(state, recall);
   if (newest == kLast) return {.value = newest, .error = taken(kSessionsFile)};
   for (const StatisticsFile& file : ENSURE_FILES) {
     if (file.name == std::string_view(kSessionsFile)) continue;
@@ -304,7 +371,7 @@ MaybeError StatisticsGameBlocker(ApplicationStateT& state, int64_t game, LockWai
     // blocker says what is in the way.
     if (MaybeError blocker = SaveBlockers(state.DataDir, {game}).front()) return blocker;
   }
-  return NewestSessionId(state).error;
+  return NewestSessionId(state, /*recall=*/true).error;
 }
 
 std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game,
