@@ -155,8 +155,8 @@ constexpr char kSessionsPart[] = "after image sessions.csv";
 
 }  // namespace
 
-Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_dir,
-                                                      int64_t start_ms, std::ostream& err,
+Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_dir, int64_t start_ms,
+                                                      std::ostream& err,
                                                       const std::string& cache_path) {
   Result<AfterImageHistory> result;
   AfterImageHistory& history = result.value;
@@ -178,9 +178,9 @@ Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_di
   const FileStamp *games_then = nullptr, *sessions_then = nullptr;
   const FileChange games =
       was ? ChangeOf(*cache, kGamesFile, games_path, games_now, &games_then) : FileChange::kOther;
-  const FileChange sessions = was ? ChangeOf(*cache, kSessionsPart, sessions_path, sessions_now,
-                                             &sessions_then)
-                                  : FileChange::kOther;
+  const FileChange sessions =
+      was ? ChangeOf(*cache, kSessionsPart, sessions_path, sessions_now, &sessions_then)
+          : FileChange::kOther;
   std::ostringstream ignored;  // the decoder's messages belong to start-up
 
   // The games: only the newest are held, and the two records of all.

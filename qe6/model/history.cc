@@ -170,18 +170,18 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
 void CatchUp(const std::string& data_dir, const FoldCache& cache, const HistoryStamps& now,
              CachedHistory* known) {
   const FileStamp *answers_then, *sessions_then, *mistakes_then;
-  const FileChange answers = ChangeOf(cache, kAnswersPart, PathJoin({data_dir, kTimeTrialResultsFile}),
-                                      now.answers, &answers_then);
-  const FileChange sessions =
-      ChangeOf(cache, kSessionsPart, PathJoin({data_dir, kSessionsFile}), now.sessions, &sessions_then);
+  const FileChange answers = ChangeOf(
+      cache, kAnswersPart, PathJoin({data_dir, kTimeTrialResultsFile}), now.answers, &answers_then);
+  const FileChange sessions = ChangeOf(cache, kSessionsPart, PathJoin({data_dir, kSessionsFile}),
+                                       now.sessions, &sessions_then);
   if (answers == FileChange::kOther || sessions == FileChange::kOther ||
       !FoldAppended(data_dir, answers, answers_then, sessions, sessions_then, known)) {
     known->folds.clear();
     known->floor = kNoSession;
   }
   if (!known->has_confusions) return;
-  const FileChange mistakes =
-      ChangeOf(cache, kMistakesPart, PathJoin({data_dir, kMistakesFile}), now.mistakes, &mistakes_then);
+  const FileChange mistakes = ChangeOf(cache, kMistakesPart, PathJoin({data_dir, kMistakesFile}),
+                                       now.mistakes, &mistakes_then);
   if (mistakes == FileChange::kSame ||
       (mistakes == FileChange::kGrown &&
        StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
@@ -202,7 +202,8 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   // change again unseen (CompareStamp).
   const int64_t taken = FileClockNow();
   const HistoryStamps before = StampHistory(data_dir);
-  if (!before.answers || !before.sessions) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  if (!before.answers || !before.sessions)
+    return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
   CachedHistory known;
   bool changed = true;
   std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir);

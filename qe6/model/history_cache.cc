@@ -86,8 +86,8 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
       return false;
     c.memory = {DoubleOf(difficulty), DoubleOf(stability)};
     c.missed_last = missed == 1;
-    if (c.answers < 0 || c.right < 0 || c.right > c.answers || c.best < 0 ||
-        c.worst < c.best || missed < 0 || missed > 1 || !PlausibleMemory(c.memory) ||
+    if (c.answers < 0 || c.right < 0 || c.right > c.answers || c.best < 0 || c.worst < c.best ||
+        missed < 0 || missed > 1 || !PlausibleMemory(c.memory) ||
         (!fold->memory && c.memory.reviewed()))
       return false;
     fold->cards.emplace_back(std::move(set), id);
@@ -95,8 +95,8 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
   }
   AverageRightTimes(&fold->records);
   size_t month_count = 0;
-  if (!r->Literal("months ") || !r->Number(&month_count, '\n') ||
-      month_count > r->rest().size() || (month_count > 0 && !fold->months))
+  if (!r->Literal("months ") || !r->Number(&month_count, '\n') || month_count > r->rest().size() ||
+      (month_count > 0 && !fold->months))
     return false;
   for (size_t i = 0; i < month_count; ++i) {
     int64_t month = 0;
@@ -212,8 +212,8 @@ std::optional<CachedHistory> ParseCachedHistory(std::string_view text) {
   int has = 0;
   size_t pairs = 0;
   if (!r.Literal("confusions ") || !r.Number(&has, ' ') || has < 0 || has > 1 ||
-      !r.Number(&history.mistake_rows, ' ') || !r.Number(&pairs, '\n') ||
-      pairs > r.rest().size() || (has == 0 && pairs > 0))
+      !r.Number(&history.mistake_rows, ' ') || !r.Number(&pairs, '\n') || pairs > r.rest().size() ||
+      (has == 0 && pairs > 0))
     return std::nullopt;
   history.has_confusions = has == 1;
   history.confusions.resize(pairs);

@@ -28,9 +28,9 @@ namespace qe6 {
 // The fold of one deck.
 struct CachedFold {
   std::vector<std::pair<std::string, int64_t>> cards;  // set and id, by place
-  bool memory = false;  // the records hold the memory model
-  bool months = false;  // `months` holds the deck's months
-  std::vector<CardRecordT> records;  // by place
+  bool memory = false;                                 // the records hold the memory model
+  bool months = false;                                 // `months` holds the deck's months
+  std::vector<CardRecordT> records;                    // by place
   std::map<int64_t, MonthTally> months_tally;
 
   // Whether this is the fold of `deck`.

@@ -23,9 +23,7 @@ std::string PathOf(const ApplicationStateT& state, int64_t load) {
   return PathJoin({state.DataDir, StatisticsFileOf(load)->name});
 }
 
-std::string PartOf(int64_t load) {
-  return std::string("start-up ") + StatisticsFileOf(load)->name;
-}
+std::string PartOf(int64_t load) { return std::string("start-up ") + StatisticsFileOf(load)->name; }
 
 // Keeps the newest `limit` of `starts`.
 void KeepNewest(int64_t limit, std::vector<uint64_t>* starts) {
@@ -77,11 +75,11 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
     bool done = false;
     if (was) {
       const FileStamp* then = nullptr;
-      const FileChange change = ChangeOf(*cache, PartOf(load), PathOf(state, load), before[i], &then);
+      const FileChange change =
+          ChangeOf(*cache, PartOf(load), PathOf(state, load), before[i], &then);
       // Rows start within the file as it was.
       if (change != FileChange::kOther &&
-          (was->newest[i].empty() ||
-           was->newest[i].back() < static_cast<uint64_t>(then->size))) {
+          (was->newest[i].empty() || was->newest[i].back() < static_cast<uint64_t>(then->size))) {
         DaySummary summary = was->days;
         summary.CountFrom(today);
         std::vector<uint64_t> newest = was->newest[i];
@@ -104,8 +102,7 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
       if (StatisticsNewestRows(state, load, limit, observer, &now.newest[i], err)) continue;
     }
     read[i] = true;
-    if (!now.newest[i].empty())
-      StatisticsLoadRows(state, load, now.newest[i].front(), limit, out);
+    if (!now.newest[i].empty()) StatisticsLoadRows(state, load, now.newest[i].front(), limit, out);
   }
   startup.sessions_read = read[0];
   if (startup.sessions_read) startup.streak = *now.days.StreakOn(today);

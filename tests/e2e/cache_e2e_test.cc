@@ -1,8 +1,8 @@
 // The fold's cache, seen from outside: every screen prints the same bytes
 // with a current cache, a stale one, a damaged one and none.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +33,16 @@ class FoldCacheE2eTest : public ::testing::Test {
   FoldCacheE2eTest() { Fill(home_); }
 
   static void Fill(const TempHome& home, int sessions = 24) {
-    home.Write(kDir + "sets/kana.json",
-               R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "き", "valid": ["ki"]},
+    home.Write(
+        kDir + "sets/kana.json",
+        R"({"kana": [{"character": "か", "valid": ["ka"]}, {"character": "き", "valid": ["ki"]},
                             {"character": "く", "valid": ["ku"]}, {"character": "し", "valid": ["shi"]}],
                    "one": [{"character": "さ", "valid": ["sa"]}]})");
     home.Write(kDir + "settings.json",
                "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
                "\"ascii_art\":0,\"enabled_sets\":[\"one\"]}");
-    std::string s = kSessionsHeader, answers = "program_vers,session_id,character_id,set,result,duration\n",
+    std::string s = kSessionsHeader,
+                answers = "program_vers,session_id,character_id,set,result,duration\n",
                 mistakes = "program_vers,session_id,session_game,set,character_id,typed\n",
                 games = "program_vers,session_id,game_success,game_failure,game_total\n",
                 after_image = "program_vers,session_id,game_score,game_max,game_delta\n";
@@ -130,9 +132,7 @@ TEST_F(FoldCacheE2eTest, TheSameBytesWhateverBecameOfTheFilesOrTheCache) {
          ASSERT_NE(game.out.find("Statistics written to disk."), std::string::npos) << game.out;
        }},
       {"rows appended by another writer at once",
-       [&](auto&) {
-         std::ofstream(results, std::ios::app) << "0.0.1,99,1,kana,1,0.5s\n";
-       }},
+       [&](auto&) { std::ofstream(results, std::ios::app) << "0.0.1,99,1,kana,1,0.5s\n"; }},
       {"an after-image game and its session appended",
        [](FoldCacheE2eTest& t) {
          std::ofstream(t.home_.data_dir() + "/game_after_image.csv", std::ios::app)

@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "qe6/model/history_cache.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "qe6/model/fold.h"
 #include "qe6/model/history.h"
-#include "qe6/model/history_cache.h"
 #include "qe6/store/fold_cache.h"
 #include "qe6/store/qe6stats.h"
 #include "tests/cards.h"
@@ -97,12 +98,12 @@ std::string ModelText(const Result<HistoryModel>& history) {
     std::snprintf(memory, sizeof memory, " %a %a %lld %lld %d", r.memory.difficulty,
                   r.memory.stability, static_cast<long long>(r.last_review.unix),
                   static_cast<long long>(r.last_review.day), r.missed_last ? 1 : 0);
-    out << r.answers << " " << r.right << " " << r.avg_right << " " << r.right_sum << " "
-        << r.best << " " << r.worst << memory << "\n";
+    out << r.answers << " " << r.right << " " << r.avg_right << " " << r.right_sum << " " << r.best
+        << " " << r.worst << memory << "\n";
   }
   for (const auto& [month, t] : history.value.months)
-    out << "month " << month << " " << t.games << " " << t.totals.answers << " "
-        << t.totals.right << " " << t.totals.right_sum << "\n";
+    out << "month " << month << " " << t.games << " " << t.totals.answers << " " << t.totals.right
+        << " " << t.totals.right_sum << "\n";
   std::vector<std::string> pairs;
   for (const Confusion& c : history.value.confusions)
     pairs.push_back(c.set + " " + std::to_string(c.id) + " " + c.typed + " " +
@@ -126,14 +127,15 @@ void Age(const std::string& path) {
 class HistoryCacheTest : public ::testing::Test {
  public:
   void Write(const History& h, size_t sessions) {
-    scratch_.Write("data/results_time_trial.csv", kAnswersHeader + History::Rows(h.answers, 0, sessions));
+    scratch_.Write("data/results_time_trial.csv",
+                   kAnswersHeader + History::Rows(h.answers, 0, sessions));
     scratch_.Write("data/sessions.csv", kSessionsHeader + History::Rows(h.sessions, 0, sessions));
     scratch_.Write("data/mistakes.csv", kMistakesHeader + History::Rows(h.mistakes, 0, sessions));
   }
   void Append(const History& h, size_t from) {
-    for (auto [file, rows] : {std::pair{"results_time_trial.csv", &h.answers},
-                              std::pair{"sessions.csv", &h.sessions},
-                              std::pair{"mistakes.csv", &h.mistakes}}) {
+    for (auto [file, rows] :
+         {std::pair{"results_time_trial.csv", &h.answers}, std::pair{"sessions.csv", &h.sessions},
+          std::pair{"mistakes.csv", &h.mistakes}}) {
       std::ofstream(data_ + "/" + file, std::ios::binary | std::ios::app)
           << History::Rows(*rows, from, rows->size());
     }
@@ -180,8 +182,11 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     floor = std::max(floor, first.LargestId().value_or(kNoSession));
     CachedHistory cached;
     cached.floor = floor;
-    cached.folds.push_back({.cards = {}, .memory = true, .months = false,
-                            .records = prefix.value, .months_tally = {}});
+    cached.folds.push_back({.cards = {},
+                            .memory = true,
+                            .months = false,
+                            .records = prefix.value,
+                            .months_tally = {}});
     for (const CardRef& card : deck_) cached.folds[0].cards.emplace_back(card->Set, card->Id);
     std::optional<CachedHistory> loaded = ParseCachedHistory(CachedHistoryText(cached));
     ASSERT_TRUE(loaded);
@@ -190,13 +195,15 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     const uint64_t sessions_end = std::filesystem::file_size(data_ + "/sessions.csv");
     Append(h, cut);
     SessionStarts added;
-    ASSERT_TRUE(ForEachRowFrom(data_ + "/sessions.csv", sessions_end,
-                               [&](const CsvReader& row) { return added.TakeRow(row.fields()), true; }));
+    ASSERT_TRUE(ForEachRowFrom(data_ + "/sessions.csv", sessions_end, [&](const CsvReader& row) {
+      return added.TakeRow(row.fields()), true;
+    }));
     added.Finish();
     std::vector<CardRecordT> records = loaded->folds[0].records;
     ASSERT_TRUE(StatisticsFoldAnswersFrom(answers, end, loaded->folds[0].KeysDeck(), nullptr,
                                           &added, &records, &floor));
-    Result<HistoryModel> on{.value = {.records = records}}, all_of{.value = {.records = whole.value}};
+    Result<HistoryModel> on{.value = {.records = records}},
+        all_of{.value = {.records = whole.value}};
     EXPECT_EQ(ModelText(on), ModelText(all_of));
   }
 }
@@ -216,8 +223,8 @@ TEST_F(HistoryCacheTest, ARunCutInTwoOrASessionNotAboveTheFoldIsRefused) {
     EXPECT_EQ(floor, 2);
     const uint64_t end = std::filesystem::file_size(answers);
     std::ofstream(answers, std::ios::app) << appended;
-    EXPECT_FALSE(StatisticsFoldAnswersFrom(answers, end, deck_, nullptr, nullptr,
-                                           &folded.value, &floor));
+    EXPECT_FALSE(
+        StatisticsFoldAnswersFrom(answers, end, deck_, nullptr, nullptr, &folded.value, &floor));
   }
 }
 
@@ -291,10 +298,17 @@ TEST_F(HistoryCacheTest, ACacheThatCannotBeWrittenIsNoFault) {
 TEST_F(HistoryCacheTest, ItsTextReadsBackAndRefusesWhatNoFoldGives) {
   CachedHistory h;
   h.floor = 9;
-  h.folds.push_back({.cards = {{"a b", 1}, {"", -3}}, .memory = true, .months = true,
-                     .records = {CardRecordT{.answers = 2, .right = 1, .avg_right = 5,
-                                             .right_sum = 5, .best = 5, .worst = 5,
-                                             .memory = {5.25, 0.1}, .last_review = {-7, -1},
+  h.folds.push_back({.cards = {{"a b", 1}, {"", -3}},
+                     .memory = true,
+                     .months = true,
+                     .records = {CardRecordT{.answers = 2,
+                                             .right = 1,
+                                             .avg_right = 5,
+                                             .right_sum = 5,
+                                             .best = 5,
+                                             .worst = 5,
+                                             .memory = {5.25, 0.1},
+                                             .last_review = {-7, -1},
                                              .missed_last = true},
                                  CardRecordT()},
                      .months_tally = {{24300, MonthTally{3, {4, 2, 9}}}}});
