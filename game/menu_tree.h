@@ -33,7 +33,8 @@ inline constexpr int64_t OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL = 14;
 inline constexpr int64_t ACTN_ID_KANA_CHART = 15;
 inline constexpr int64_t ACTN_ID_GAME_REVIEW_DUE = 16;
 inline constexpr int64_t ACTN_ID_GAME_LOOK_ALIKES = 17;
-inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 18;
+inline constexpr int64_t ACTN_ID_PROGRESS = 18;
+inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 19;
 
 // The menu tree, the set entries made at start-up and the tables that lead
 // from an entry's id back to its set. One per run.
@@ -54,6 +55,7 @@ struct MenuTree {
   orrel::OptionMenu ACTN_GAME_REVIEW_DUE;
   orrel::OptionMenu ACTN_GAME_LOOK_ALIKES;
   orrel::OptionMenu ACTN_KANA_CHART;
+  orrel::OptionMenu ACTN_PROGRESS;
   orrel::OptionMenu OPTN_USE_ADVANCED;
   orrel::OptionMenu OPTN_ASCII_ART;
   orrel::OptionMenu OPTN_INFINI_PRACTICE;

@@ -198,6 +198,8 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
       break;
     case ACTN_ID_KANA_CHART:
       return ViewKanaChart();
+    case ACTN_ID_PROGRESS:
+      return ViewProgress();
     case ACTN_ID_GAME_REVIEW_DUE:
       return PlayDue();
     case ACTN_ID_GAME_LOOK_ALIKES:

@@ -128,6 +128,7 @@ class Program {
   Exit ViewOverview();
   // The chart of every discovered set's kana and their recall.
   Exit ViewKanaChart();
+  Exit ViewProgress();
   // A time trial of the switched-on cards that are due, the least known
   // first when there are many; or when the next falls due.
   Exit PlayDue();

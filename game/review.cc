@@ -1,5 +1,6 @@
 // The entries that steer a learner's practice by the model of the history:
-// the kana chart, the review of what is due and the drill of look-alikes.
+// the kana chart, your progress, the review of what is due and the drill
+// of look-alikes.
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "qe6/model/look_alike_deck.h"
 #include "qe6/model/memory.h"
 #include "qe6/screens/kana_chart.h"
+#include "qe6/screens/progress.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
 #include "qe6/store/qe6stats.h"
@@ -53,6 +55,21 @@ Exit Program::ViewKanaChart() {
       qe6::LoadHistory(state.DataDir, deck, {}, *world.err, state.FoldCache);
   qe6::StatisticsPrintKanaChart(qe6::StatisticsKanaChart(deck, history, world.clock->Now()),
                                 *world.out, world.colours);
+  return std::nullopt;
+}
+
+Exit Program::ViewProgress() {
+  // The deck of the overview: every set, its advanced cards by the setting.
+  std::optional<qe6::Deck> deck = StatisticsDeck(DiscoveredSets());
+  if (!deck) return std::nullopt;
+  auto [history, err] =
+      qe6::LoadHistory(state.DataDir, *deck, {.progress = true}, *world.err, state.FoldCache);
+  if (err) {
+    *world.err << "Loading statistics from file failed.\n";
+    return std::nullopt;
+  }
+  qe6::StatisticsPrintProgress(qe6::StatisticsProgressData(history, world.clock->Now()),
+                               *world.out);
   return std::nullopt;
 }
 

@@ -65,6 +65,7 @@ struct FoldSetup {
   size_t cards;
   SessionSink* sink;
   const SessionStarts* starts;
+  ReviewObserver* reviews = nullptr;  // sees the model before each session's reviews
 };
 
 // The fold of the answer rows of one stretch of the answers file, taken in
@@ -79,7 +80,7 @@ class Fold {
  public:
   explicit Fold(const FoldSetup& setup)
       : lookup_(setup.lookup), cards_(setup.cards), sink_(setup.sink), starts_(setup.starts),
-        totals_(setup.cards), runs_(setup.cards) {}
+        reviews_(setup.reviews), totals_(setup.cards), runs_(setup.cards) {}
 
   // For a stretch that follows another: its first run is kept apart, and
   // the reviews of the runs after it are logged for the join.
@@ -162,7 +163,7 @@ class Fold {
     }
     if (later.first_ended) {
       EndRun(&runs_.current);
-      if (next.log_) next.log_->TakeInto(&totals_);
+      if (next.log_) next.log_->TakeInto(&totals_, reviews_);
       std::swap(runs_.current, later.current);
       for (size_t i = 0; i < cards_; ++i) AddRecord(&totals_[i], next.totals_[i]);
     }
@@ -207,6 +208,7 @@ class Fold {
         if (log_) {
           log_->Add(*start, *answers);
         } else {
+          if (reviews_) reviews_->Before(*start, totals_);
           answers->ForEach(
               [&](size_t card, bool right) { Remember(&totals_[card], *start, right); });
         }
@@ -242,6 +244,7 @@ class Fold {
   size_t cards_;
   SessionSink* sink_;
   const SessionStarts* starts_;  // none: no memory model
+  ReviewObserver* reviews_;
   std::vector<CardRecordT> totals_;  // of the runs folded
   Runs runs_;
   std::unordered_set<int64_t> reappeared_;
@@ -341,12 +344,12 @@ MaybeError ReadWhole(int fd, const std::string& path, size_t block, Fold* fold,
 // The totals of the cards of `deck`, by place, folded from the answers file
 // open on `fd`.
 MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSink* sink,
-                    const SessionStarts* starts, const FoldPlan& plan,
+                    const SessionStarts* starts, ReviewObserver* reviews, const FoldPlan& plan,
                     std::vector<CardRecordT>* totals, int64_t* max_session, std::ostream& err) {
   struct stat st;
   const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   const CardLookup lookup(deck);
-  const FoldSetup setup{&lookup, deck.size(), sink, starts};
+  const FoldSetup setup{&lookup, deck.size(), sink, starts, starts ? reviews : nullptr};
   std::unordered_set<int64_t> reappeared;
   const std::vector<uint64_t> cuts = deck.size() > kMaxPartedCards ? std::vector<uint64_t>()
                                      : plan.cuts                   ? *plan.cuts
@@ -354,6 +357,7 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   if (cuts.empty() ||
       !FoldInParts(fd, cuts, plan, setup, totals, &reappeared, max_session)) {
     if (sink && !cuts.empty()) sink->Restart();
+    if (setup.reviews && !cuts.empty()) setup.reviews->Restart();
     Fold fold(setup);
     if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
     reappeared = fold.reappeared();
@@ -370,6 +374,7 @@ MaybeError FoldFile(int fd, const std::string& path, const Deck& deck, SessionSi
   gather.Gather(&reappeared);
   if (MaybeError e = ReadWhole(fd, path, plan.block, &gather, err)) return e;
   if (sink) sink->Restart();
+  if (setup.reviews) setup.reviews->Restart();
   Fold fold(setup);
   fold.Place(&reappeared, gather.TakeHeld());
   if (MaybeError e = ReadWhole(fd, path, plan.block, &fold, err)) return e;
@@ -383,12 +388,14 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        const Deck& deck, std::ostream& err,
                                                        SessionSink* sink, const FoldPlan& plan,
                                                        const SessionStarts* starts,
-                                                       int64_t* max_session) {
+                                                       int64_t* max_session,
+                                                       ReviewObserver* reviews) {
   auto [fd, open_error] = StatisticsOpen(path, err);
   if (open_error) return {.error = open_error};
   std::vector<CardRecordT> records;
   int64_t largest = kNoSession;
-  MaybeError error = FoldFile(fd, path, deck, sink, starts, plan, &records, &largest, err);
+  MaybeError error =
+      FoldFile(fd, path, deck, sink, starts, reviews, plan, &records, &largest, err);
   close(fd);
   if (error) return {.error = error};
   if (max_session) *max_session = largest;
@@ -398,10 +405,11 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
 
 bool StatisticsFoldAnswersFrom(const std::string& path, uint64_t offset, const Deck& deck,
                                SessionSink* sink, const SessionStarts* starts,
-                               std::vector<CardRecordT>* records, int64_t* max_session) {
+                               std::vector<CardRecordT>* records, int64_t* max_session,
+                               ReviewObserver* reviews) {
   if (records->size() != deck.size()) return false;
   const CardLookup lookup(deck);
-  Fold fold({&lookup, deck.size(), sink, starts});
+  Fold fold({&lookup, deck.size(), sink, starts, starts ? reviews : nullptr});
   fold.Seed(std::move(*records), *max_session);
   const bool whole =
       ForEachRowFrom(path, offset, [&](const CsvReader& row) { return fold.Take(row.fields()); });

@@ -48,6 +48,17 @@ class SessionSink {
   virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
 };
 
+// Sees every card's record before each session's reviews are taken into
+// the memory model, in session order, one call at a time: what the model
+// said of the cards at any moment of the history.
+class ReviewObserver {
+ public:
+  virtual ~ReviewObserver() = default;
+  // Forget what was seen: the file is folded again.
+  virtual void Restart() = 0;
+  virtual void Before(const SessionStart& start, const std::vector<CardRecordT>& records) = 0;
+};
+
 // How the answers file is read. A large file is read in parts, on as many
 // threads as there are cores, and the parts' totals are joined; when a
 // join cannot be exact (a session met again in a later part, a row across
@@ -78,7 +89,8 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
                                                        SessionSink* sink,
                                                        const FoldPlan& plan = FoldPlan(),
                                                        const SessionStarts* starts = nullptr,
-                                                       int64_t* max_session = nullptr);
+                                                       int64_t* max_session = nullptr,
+                                                       ReviewObserver* reviews = nullptr);
 
 // Goes on with a fold that StatisticsFoldAnswers made of the answers file
 // when it ended at byte `offset`: takes the rows appended since into
@@ -86,11 +98,12 @@ Result<std::vector<CardRecordT>> StatisticsFoldAnswers(const std::string& path,
 // largest session into `*max_session`, and each new session's tally to
 // `sink`. The new rows' sessions must all lie above `*max_session`, and
 // each in one run, and every row must be read: false otherwise (and the
-// records and the sink's tallies are then of no use), for the file to be
-// folded anew. `starts` need only hold the new sessions.
+// records, the sink's tallies and what `reviews` saw are then of no use),
+// for the file to be folded anew. `starts` need only hold the new sessions.
 bool StatisticsFoldAnswersFrom(const std::string& path, uint64_t offset, const Deck& deck,
                                SessionSink* sink, const SessionStarts* starts,
-                               std::vector<CardRecordT>* records, int64_t* max_session);
+                               std::vector<CardRecordT>* records, int64_t* max_session,
+                               ReviewObserver* reviews = nullptr);
 
 // Each record's average right time, from its sum.
 void AverageRightTimes(std::vector<CardRecordT>* records);

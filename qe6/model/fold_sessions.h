@@ -162,9 +162,10 @@ struct ReviewLog {
     ends.push_back(static_cast<uint32_t>(reviews.size()));
   }
 
-  void TakeInto(std::vector<CardRecordT>* totals) const {
+  void TakeInto(std::vector<CardRecordT>* totals, ReviewObserver* observer) const {
     size_t i = 0;
     for (size_t s = 0; s < starts.size(); ++s) {
+      if (observer) observer->Before(starts[s], *totals);
       for (; i < ends[s]; ++i) Remember(&(*totals)[reviews[i] >> 1], starts[s], reviews[i] & 1);
     }
   }

@@ -29,26 +29,43 @@ namespace {
 
 // Whether a reading needs the sessions' starts: for the memory model, or
 // to date the months.
-bool Dated(const HistoryWants& wants) { return wants.memory || wants.months; }
+bool Dated(const HistoryWants& wants) {
+  return wants.memory || wants.months || wants.progress;
+}
 
-// Takes each session's tally into the month of its start.
-class SessionMonths : public SessionSink {
+// Takes each session's tally into the month of its start (with `months`),
+// and into its day (with `days`, counting in `undated` the sessions with no
+// start).
+class DatedSessions : public SessionSink {
  public:
-  SessionMonths(const SessionStarts& starts, std::map<int64_t, MonthTally>* months)
-      : starts_(&starts), months_(months) {}
+  DatedSessions(const SessionStarts& starts, std::map<int64_t, MonthTally>* months,
+                std::map<int64_t, AnswerTotals>* days, int64_t* undated)
+      : starts_(&starts), months_(months), days_(days), undated_(undated) {}
 
-  void Restart() override { months_->clear(); }
+  void Restart() override {
+    if (months_) months_->clear();
+    if (days_) days_->clear(), *undated_ = 0;
+  }
   void Session(int64_t session, const SessionTallyT& tally) override {
     const std::optional<SessionStart> start = starts_->Find(session);
-    if (!start) return;
-    MonthTally& month = (*months_)[MonthOfDay(start->day)];
-    ++month.games;
-    month.totals.Add(tally.answers, tally.right, tally.right_sum);
+    if (!start) {
+      if (days_) ++*undated_;
+      return;
+    }
+    if (months_) {
+      MonthTally& month = (*months_)[MonthOfDay(start->day)];
+      ++month.games;
+      month.totals.Add(tally.answers, tally.right, tally.right_sum);
+    }
+    if (days_) (*days_)[start->day].Add(tally.answers, tally.right, tally.right_sum);
   }
+  bool any() const { return months_ || days_; }
 
  private:
   const SessionStarts* starts_;
   std::map<int64_t, MonthTally>* months_;
+  std::map<int64_t, AnswerTotals>* days_;
+  int64_t* undated_;
 };
 
 
@@ -83,12 +100,13 @@ Result<HistoryModel> LoadFresh(const std::string& data_dir, const Deck& deck,
       model.sessions_unread = *unread;
   }
   if (model.sessions_unread && wants.only_with_memory) return history;
-  SessionMonths months(starts, &model.months);
+  DatedSessions sessions(starts, wants.months ? &model.months : nullptr,
+                         wants.progress ? &model.days : nullptr, &model.undated_games);
   int64_t largest = kNoSession;
-  auto folded = StatisticsFoldAnswers(PathJoin({data_dir, kTimeTrialResultsFile}), deck, err,
-                                      wants.months ? &months : nullptr, FoldPlan(),
-                                      dated && !model.sessions_unread ? &starts : nullptr,
-                                      &largest);
+  auto folded = StatisticsFoldAnswers(
+      PathJoin({data_dir, kTimeTrialResultsFile}), deck, err, sessions.any() ? &sessions : nullptr,
+      FoldPlan(), dated && !model.sessions_unread ? &starts : nullptr, &largest,
+      wants.progress ? &model.known_weeks : nullptr);
   if (floor) *floor = std::max(largest, starts.LargestId().value_or(kNoSession));
   if (folded.error) {
     history.error = folded.error;  // the future waits for the count as it goes
@@ -151,12 +169,14 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
   }
   if (answers == FileChange::kGrown) {
     for (CachedFold& fold : known->folds) {
-      SessionMonths months(added, &fold.months_tally);
+      DatedSessions sessions(added, fold.months ? &fold.months_tally : nullptr,
+                             fold.progress ? &fold.days : nullptr, &fold.undated_games);
       int64_t largest = known->floor;
       if (!StatisticsFoldAnswersFrom(PathJoin({data_dir, kTimeTrialResultsFile}),
                                      static_cast<uint64_t>(answers_then->size), fold.KeysDeck(),
-                                     fold.months ? &months : nullptr,
-                                     fold.memory ? &added : nullptr, &fold.records, &largest))
+                                     sessions.any() ? &sessions : nullptr,
+                                     fold.memory ? &added : nullptr, &fold.records, &largest,
+                                     fold.progress ? &fold.known_weeks : nullptr))
         return false;
       floor = std::max(floor, largest);
     }
@@ -216,7 +236,8 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   }
   const bool dated = Dated(wants);
   auto fold = std::find_if(known.folds.begin(), known.folds.end(), [&](const CachedFold& f) {
-    return f.Of(deck) && (f.memory || !dated) && (f.months || !wants.months);
+    return f.Of(deck) && (f.memory || !dated) && (f.months || !wants.months) &&
+           (f.progress || !wants.progress);
   });
   const bool count = wants.confusions && !known.has_confusions;
   Result<HistoryModel> history;
@@ -232,8 +253,12 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
     for (const CardRef& card : deck) made.cards.emplace_back(card->Set, card->Id);
     made.memory = dated;
     made.months = wants.months;
+    made.progress = wants.progress;
     made.records = history.value.records;
     made.months_tally = history.value.months;
+    made.days = history.value.days;
+    made.undated_games = history.value.undated_games;
+    made.known_weeks = history.value.known_weeks;
     known.floor = std::max(known.floor, floor);
     known.folds.insert(known.folds.begin(), std::move(made));
     if (known.folds.size() > kCachedFolds) known.folds.resize(kCachedFolds);
@@ -241,6 +266,11 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   } else {
     history.value.records = fold->records;
     if (wants.months) history.value.months = fold->months_tally;
+    if (wants.progress) {
+      history.value.days = fold->days;
+      history.value.undated_games = fold->undated_games;
+      history.value.known_weeks = fold->known_weeks;
+    }
     if (fold != known.folds.begin()) {
       std::rotate(known.folds.begin(), fold, std::next(fold));
       changed = true;

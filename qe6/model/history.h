@@ -16,6 +16,7 @@
 
 #include "qe6/model/confusions.h"
 #include "qe6/model/fold.h"
+#include "qe6/model/progress.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/duration.h"
 #include "qe6/text/result.h"
@@ -43,6 +44,12 @@ struct HistoryModel {
   // Why the mistakes file could not be read, when that was the error of
   // the load: the records above are whole then.
   std::optional<Error> confusions_unread;
+  // With HistoryWants::progress: the answers of each day (each session on
+  // the local day of its start), the sessions with answers but no start on
+  // record, and the cards known at the end of each week.
+  std::map<int64_t, AnswerTotals> days;
+  int64_t undated_games = 0;
+  KnownByWeek known_weeks;
 };
 
 // What a reader needs besides the cards' records.
@@ -55,6 +62,7 @@ struct HistoryWants {
   // The records' memory model: without it (the set view), the sessions
   // file is not read.
   bool memory = true;
+  bool progress = false;
 };
 
 // The history of the cards of `deck` in the data directory `data_dir`. A

@@ -50,6 +50,11 @@ void AppendFold(const CachedFold& fold, std::string* out) {
   for (const auto& [month, tally] : fold.months_tally)
     AppendNumbers(out, month, tally.games, tally.totals.answers, tally.totals.right,
                   tally.totals.right_sum);
+  *out += "progress ";
+  AppendNumbers(out, int{fold.progress}, fold.days.size(), fold.undated_games,
+                fold.known_weeks.week, fold.known_weeks.known.size());
+  for (const auto& [day, t] : fold.days) AppendNumbers(out, day, t.answers, t.right, t.right_sum);
+  for (const auto& [week, known] : fold.known_weeks.known) AppendNumbers(out, week, known);
 }
 
 // A memory model's state as a fold leaves it: never reviewed, or a
@@ -106,6 +111,31 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
         !r->Number(&t.totals.right_sum, '\n') || t.games < 0 || t.totals.answers < 0 ||
         t.totals.right < 0 || t.totals.right > t.totals.answers ||
         !fold->months_tally.emplace(month, t).second)
+      return false;
+  }
+  int progress = 0;
+  size_t days = 0, weeks = 0;
+  KnownByWeek& known = fold->known_weeks;
+  if (!r->Literal("progress ") || !r->Number(&progress, ' ') || progress < 0 || progress > 1 ||
+      !r->Number(&days, ' ') || days > r->rest().size() || !r->Number(&fold->undated_games, ' ') ||
+      fold->undated_games < 0 || !r->Number(&known.week, ' ') || !r->Number(&weeks, '\n') ||
+      weeks > static_cast<size_t>(kKnownWeeks) + 1 ||
+      (progress == 0 && (days > 0 || weeks > 0 || fold->undated_games > 0)) ||
+      (progress == 1 && !fold->memory))
+    return false;
+  fold->progress = progress == 1;
+  for (size_t i = 0; i < days; ++i) {
+    int64_t day = 0;
+    AnswerTotals t;
+    if (!r->Number(&day, ' ') || !r->Number(&t.answers, ' ') || !r->Number(&t.right, ' ') ||
+        !r->Number(&t.right_sum, '\n') || t.answers < 0 || t.right < 0 || t.right > t.answers ||
+        !fold->days.emplace(day, t).second)
+      return false;
+  }
+  for (size_t i = 0; i < weeks; ++i) {
+    int64_t week = 0, count = 0;
+    if (!r->Number(&week, ' ') || !r->Number(&count, '\n') || count < 0 || week >= known.week ||
+        !known.known.emplace(week, count).second)
       return false;
   }
   return true;

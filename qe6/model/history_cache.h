@@ -32,6 +32,12 @@ struct CachedFold {
   bool months = false;                                 // `months` holds the deck's months
   std::vector<CardRecordT> records;                    // by place
   std::map<int64_t, MonthTally> months_tally;
+  // With `progress`: the days' answers, the games without a date and the
+  // cards known at each week's end.
+  bool progress = false;
+  std::map<int64_t, AnswerTotals> days;
+  int64_t undated_games = 0;
+  KnownByWeek known_weeks;
 
   // Whether this is the fold of `deck`.
   bool Of(const Deck& deck) const;

@@ -36,7 +36,8 @@ inline const std::string kMainMenu = Menu("main", {{false, "play a game!"},
                                                    {false, "settings"},
                                                    {false, "time trial statistics"},
                                                    {false, "after image statistics"},
-                                                   {false, "your kana chart"}});
+                                                   {false, "your kana chart"},
+                                                   {false, "your progress ->"}});
 
 inline std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
   return Menu("settings", {{art, "ascii art"},

@@ -36,20 +36,22 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   std::ostringstream err;
   EXPECT_FALSE(setup_set_menus(state_, menus, err));
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, 18 + 2 * 4);
+  // Set entries take the ids after the fixed ones, two a set.
+  const int64_t first = MENU_ID_MAX_PREDEFINED;
+  EXPECT_EQ(menus.MENU_ID_MAX_DYNAMIC, first + 2 * 4);
   const auto& practice = *menus.MENU_PRACTICE.Submenus;
   ASSERT_EQ(practice.size(), 6u + 4u + 1u);
   EXPECT_EQ(practice[6]->Title, "enable ~ alpha ~");
-  EXPECT_EQ(practice[6]->Id, 18);
+  EXPECT_EQ(practice[6]->Id, first);
   EXPECT_EQ(practice[9]->Title, "enable ~ zeta ~");
-  EXPECT_EQ(practice[9]->Id, 24);
+  EXPECT_EQ(practice[9]->Id, first + 6);
   EXPECT_EQ(practice[10], &menus.ACTN_BACK_TO_MAIN);
   const auto& stats = *menus.MENU_STATS_TIME_TRIAL.Submenus;
   EXPECT_EQ(stats[1]->Title, "view alpha ->");
-  EXPECT_EQ(stats[1]->Id, 19);
+  EXPECT_EQ(stats[1]->Id, first + 1);
   EXPECT_EQ(stats.back(), &menus.ACTN_BACK_TO_MAIN);
   EXPECT_EQ(menus.MENU_STATS_AFTER_IMAGE.Submenus->back(), &menus.ACTN_BACK_TO_MAIN);
-  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(20), menus.STATISTICS_SET_CALLBACKS.at(21));
+  EXPECT_EQ(menus.PRACTICE_SET_CALLBACKS.at(first + 2), menus.STATISTICS_SET_CALLBACKS.at(first + 3));
 
   std::istringstream in;
   std::ostringstream out;
@@ -58,29 +60,29 @@ TEST_F(SetMenusTest, EntriesIdsAndRestore) {
   ASSERT_FALSE(handler->RegisterMenu(&menus.MENU_MAIN));
   state_.Settings.EnabledSets = std::vector<std::string>{"gone", "beta"};
   restore_set_marks(menus, *handler, state_.Settings);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(20)->Enabled);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(22)->Enabled);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(first + 2)->Enabled);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(first + 4)->Enabled);
   EXPECT_TRUE(practice[7]->Marked && practice[8]->Marked);
   EXPECT_FALSE(practice[6]->Marked);
 
   // Switching one of two same-named sets off keeps the name while the other
   // is on (the next start shows both on), and only that set goes off for
   // the rest of the run; the name goes once neither is on.
-  set_toggle(20, menus, state_, qe6::LockWait{}, err);
+  set_toggle(first + 2, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
-  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(20)->Enabled);
+  EXPECT_FALSE(menus.PRACTICE_SET_CALLBACKS.at(first + 2)->Enabled);
   EXPECT_FALSE(practice[7]->Marked);
   EXPECT_TRUE(practice[8]->Marked);
-  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(22)->Enabled);
+  EXPECT_TRUE(menus.PRACTICE_SET_CALLBACKS.at(first + 4)->Enabled);
   EXPECT_EQ(*state_.Settings.EnabledSets, (std::vector<std::string>{"gone", "beta"}));
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\",\"beta\"]"), std::string::npos);
-  set_toggle(22, menus, state_, qe6::LockWait{}, err);
+  set_toggle(first + 4, menus, state_, qe6::LockWait{}, err);
   EXPECT_EQ(*state_.Settings.EnabledSets, std::vector<std::string>{"gone"});
   EXPECT_NE(Read().find("\"enabled_sets\":[\"gone\"]"), std::string::npos);
   // Switching it on again marks it alone; a set of its own name follows the
   // merged settings.
-  set_toggle(20, menus, state_, qe6::LockWait{}, err);
-  set_toggle(18, menus, state_, qe6::LockWait{}, err);
+  set_toggle(first + 2, menus, state_, qe6::LockWait{}, err);
+  set_toggle(first, menus, state_, qe6::LockWait{}, err);
   restore_set_marks(menus, *handler, state_.Settings, /*keep_shared=*/true);
   EXPECT_TRUE(practice[7]->Marked && practice[6]->Marked);
   EXPECT_FALSE(practice[8]->Marked);

@@ -111,6 +111,12 @@ std::string ModelText(const Result<HistoryModel>& history) {
   std::sort(pairs.begin(), pairs.end());
   for (const std::string& p : pairs) out << "pair " << p << "\n";
   if (history.value.sessions_unread) out << "sessions unread\n";
+  for (const auto& [day, t] : history.value.days)
+    out << "day " << day << " " << t.answers << " " << t.right << " " << t.right_sum << "\n";
+  out << "undated " << history.value.undated_games << " week " << history.value.known_weeks.week
+      << "\n";
+  for (const auto& [week, known] : history.value.known_weeks.known)
+    out << "known " << week << " " << known << "\n";
   return out.str();
 }
 
@@ -154,7 +160,7 @@ class HistoryCacheTest : public ::testing::Test {
   const std::string data_ = scratch_.path() + "/data";
   const std::string cache_ = scratch_.path() + "/cache/qe6/x.fold";
   const Deck deck_ = TestDeck();
-  const HistoryWants every_{.months = true, .confusions = true};
+  const HistoryWants every_{.months = true, .confusions = true, .progress = true};
 };
 
 // The fold of the first sessions, through the cache's text, then fed the
@@ -169,7 +175,9 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     std::ostringstream err;
     SessionStarts all;
     ASSERT_FALSE(all.Load(data_ + "/sessions.csv", err));
-    auto whole = StatisticsFoldAnswers(answers, deck_, err, nullptr, FoldPlan(), &all);
+    KnownByWeek whole_weeks, weeks;
+    auto whole = StatisticsFoldAnswers(answers, deck_, err, nullptr, FoldPlan(), &all, nullptr,
+                                       &whole_weeks);
     ASSERT_FALSE(whole.error);
 
     const size_t cut = seed % (h.answers.size() + 1);
@@ -177,7 +185,8 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     SessionStarts first;
     ASSERT_FALSE(first.Load(data_ + "/sessions.csv", err));
     int64_t floor = kNoSession;
-    auto prefix = StatisticsFoldAnswers(answers, deck_, err, nullptr, FoldPlan(), &first, &floor);
+    auto prefix =
+        StatisticsFoldAnswers(answers, deck_, err, nullptr, FoldPlan(), &first, &floor, &weeks);
     ASSERT_FALSE(prefix.error);
     floor = std::max(floor, first.LargestId().value_or(kNoSession));
     CachedHistory cached;
@@ -201,7 +210,9 @@ TEST_F(HistoryCacheTest, FoldedOnFromAnyCutEqualsTheWholeFold) {
     added.Finish();
     std::vector<CardRecordT> records = loaded->folds[0].records;
     ASSERT_TRUE(StatisticsFoldAnswersFrom(answers, end, loaded->folds[0].KeysDeck(), nullptr,
-                                          &added, &records, &floor));
+                                          &added, &records, &floor, &weeks));
+    EXPECT_EQ(weeks.week, whole_weeks.week);
+    EXPECT_EQ(weeks.known, whole_weeks.known);
     Result<HistoryModel> on{.value = {.records = records}},
         all_of{.value = {.records = whole.value}};
     EXPECT_EQ(ModelText(on), ModelText(all_of));
