@@ -30,7 +30,10 @@ int64_t KnownAt(const std::vector<CardRecordT>& records, int64_t unix) {
   at.Unix = unix;
   at.Nanos = 0;
   for (const CardRecordT& r : records) {
-    if (r.memory.reviewed() && !r.missed_last && StatisticsRecall(r, at) >= kDueRecall) ++known;
+    // A card reviewed after that moment is not known by its later state.
+    if (r.memory.reviewed() && !r.missed_last && r.last_review.unix <= unix &&
+        StatisticsRecall(r, at) >= kDueRecall)
+      ++known;
   }
   return known;
 }

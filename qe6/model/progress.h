@@ -25,7 +25,8 @@ int64_t WeekOfDay(int64_t day);
 int64_t FirstDayOfWeek(int64_t week);
 
 // How many of the cards of `records` that the memory model knows have a
-// recall of 90 % or more at `unix` (seconds since 1970).
+// recall of 90 % or more at `unix` (seconds since 1970), by their state
+// after a review before then; a card missed last is not known.
 int64_t KnownAt(const std::vector<CardRecordT>& records, int64_t unix);
 
 // The weeks whose end the known cards are kept for.

@@ -183,15 +183,13 @@ void PrintKnown(const ProgressData& data, std::ostream& out) {
 }  // namespace
 
 void StatisticsPrintProgress(const ProgressData& data, std::ostream& out) {
-  const std::string unread =
-      data.sessions_unread
-          ? ": cannot be shown, the sessions file could not be read (" +
-                Printable(data.sessions_unread->message) + ").\n"
-          : "";
-  if (!unread.empty()) {
+  if (data.sessions_unread) {
+    // Every part needs the sessions' dates.
     for (const char* part : {"A year of practice", "Right answers by week", "What falls due",
                              "Kana you know"})
-      out << part << unread;
+      out << WrapWords(std::string(part) + ": not shown (the sessions file: " +
+                       Printable(data.sessions_unread->message) + ").")
+          << "\n";
     return;
   }
   if (data.any_answers) {

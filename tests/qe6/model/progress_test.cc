@@ -1,0 +1,137 @@
+#include "qe6/model/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <sstream>
+
+#include "qe6/model/history.h"
+#include "qe6/model/memory.h"
+#include "tests/cards.h"
+#include "tests/scratch_dir.h"
+
+namespace qe6 {
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+int64_t Day(const char* date) { return LocalDay(ParseDateTime(date).value); }
+
+// Weeks begin on Monday, before 1970 too.
+TEST(ProgressTest, WeeksBeginOnMonday) {
+  const struct {
+    const char* date;
+    const char* monday;
+  } cases[] = {
+      {"2026-03-02 00:00:00 +0000 UTC", "2026-03-02 00:00:00 +0000 UTC"},  // a Monday
+      {"2026-03-08 23:59:59 +0000 UTC", "2026-03-02 00:00:00 +0000 UTC"},  // its Sunday
+      {"2026-01-01 12:00:00 +0000 UTC", "2025-12-29 00:00:00 +0000 UTC"},  // a year's first week
+      {"1970-01-01 00:00:00 +0000 UTC", "1969-12-29 00:00:00 +0000 UTC"},
+      {"1969-12-28 00:00:00 +0000 UTC", "1969-12-22 00:00:00 +0000 UTC"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FirstDayOfWeek(WeekOfDay(Day(c.date))), Day(c.monday)) << c.date;
+}
+
+// The days of a history in two zones, a session without a start, and the
+// known cards counted at the end of each week as the model stood then.
+TEST(ProgressTest, DaysInTheirZonesAndTheKnownCardsOfEachWeek) {
+  ScratchDir dir;
+  const char* starts[] = {
+      "2026-03-01 23:30:00 -0800 PST",  // Sunday 1 March where it was played
+      "2026-03-02 08:00:00 +0900 JST",  // Monday 2 March, the same moment's morning
+      "2026-03-12 10:00:00 +0000 UTC",  // two weeks on
+  };
+  std::string sessions =
+      "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+      "session_end\n";
+  for (int id = 1; id <= 3; ++id)
+    sessions += "0.0.1," + std::to_string(id) + ",0,0,0," + starts[id - 1] + "," +
+                starts[id - 1] + "\n";
+  dir.Write("sessions.csv", sessions);
+  dir.Write("results_time_trial.csv",
+            "program_vers,session_id,character_id,set,result,duration\n"
+            "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,kana,0,1s\n"
+            "0.0.1,2,0,kana,1,1s\n0.0.1,2,1,kana,1,1s\n"
+            "0.0.1,3,1,kana,1,1s\n"
+            "0.0.1,4,0,kana,1,1s\n");  // session 4 is not on record
+  const Deck deck = {Card("kana", 0, "か"), Card("kana", 1, "き")};
+  std::ostringstream err;
+  auto [history, error] = LoadHistory(dir.path(), deck, {.progress = true}, err);
+  ASSERT_FALSE(error) << err.str();
+  ASSERT_EQ(history.days.size(), 3u);
+  EXPECT_EQ(history.days.at(Day("2026-03-01 00:00:00 +0000 UTC")).answers, 2);
+  EXPECT_EQ(history.days.at(Day("2026-03-02 00:00:00 +0000 UTC")).right, 2);
+  EXPECT_EQ(history.undated_games, 1);
+
+  // Counted at session 3: the weeks of 23 February and 2 March, as the
+  // model stood after session 2.
+  const int64_t week = WeekOfDay(Day("2026-03-02 00:00:00 +0000 UTC"));
+  EXPECT_EQ(history.known_weeks.week, week + 1);
+  ASSERT_EQ(history.known_weeks.known.size(), 2u);
+  // Replayed by hand: the model at the end of each week is that of the
+  // sessions before it, whatever the real order of their moments.
+  const char* rows[] = {"0.0.1,1,0,kana,1,1s\n0.0.1,1,1,kana,0,1s\n",
+                        "0.0.1,2,0,kana,1,1s\n0.0.1,2,1,kana,1,1s\n"};
+  std::string answers = "program_vers,session_id,character_id,set,result,duration\n";
+  for (int64_t w : {week - 1, week}) {
+    answers += rows[w - week + 1];
+    dir.Write("results_time_trial.csv", answers);
+    auto [before, before_error] = LoadHistory(dir.path(), deck, {}, err);
+    ASSERT_FALSE(before_error);
+    EXPECT_EQ(history.known_weeks.known.at(w),
+              KnownAt(before.records, FirstDayOfWeek(w + 1) * kDay))
+        << w;
+  }
+}
+
+// A hand-made model at a chosen moment: the calendar's window and bands, the
+// last 26 weeks with answers, the forecast with cards already due, and the
+// known cards of the weeks after the latest review counted from the
+// records.
+TEST(ProgressTest, FiguresAtAMoment) {
+  setenv("TZ", "UTC", 1);
+  const DateTime now = ParseDateTime("2026-03-04 12:00:00 +0000 UTC").value;  // a Wednesday
+  const int64_t today = LocalDay(now);
+  HistoryModel history;
+  history.days[today - 400] = {10, 5, 0};      // before the calendar, a week with answers
+  history.days[today - 2] = {8, 8, 0};         // this Monday
+  history.days[today] = {1, 0, 0};
+  history.days[today + 3] = {100, 50, 0};      // Saturday: in this week's column
+  history.days[today + 30] = {1000000, 1, 0};  // beyond the calendar
+  history.records.resize(4);
+  // A card due since yesterday, one missed last time, one due in three days.
+  auto reviewed = [&](CardRecordT* r, double stability, int64_t ago, bool missed) {
+    r->answers = 1;
+    r->memory = {5, stability};
+    r->last_review = {now.Unix - ago * kDay, today - ago};
+    r->missed_last = missed;
+  };
+  reviewed(&history.records[0], 2, 3, false);
+  reviewed(&history.records[1], 30, 1, true);
+  reviewed(&history.records[2], 10, 7, false);
+  ProgressData data = StatisticsProgressData(history, now);
+
+  EXPECT_EQ(data.first_day, FirstDayOfWeek(WeekOfDay(today)) - 52 * 7);
+  EXPECT_EQ(data.day_answers[static_cast<size_t>(today - data.first_day)], 1);
+  EXPECT_EQ(data.day_answers.back(), 0);                  // Sunday
+  EXPECT_EQ(data.day_answers[data.day_answers.size() - 2], 100);  // Saturday
+  EXPECT_EQ(data.most, 100);
+  EXPECT_EQ(data.limits, (std::array<int64_t, 3>{25, 50, 75}));
+
+  ASSERT_EQ(data.weeks.size(), 3u);  // the weeks with answers, in order
+  EXPECT_EQ(data.weeks[1].totals.answers, 109);
+  EXPECT_EQ(data.weeks[2].totals.answers, 1000000);
+
+  EXPECT_EQ(data.modelled, 3);
+  EXPECT_EQ(data.due[0], 2);  // due and missed
+  EXPECT_EQ(data.due[3], 1);
+  EXPECT_EQ(std::accumulate(data.due.begin(), data.due.end(), int64_t{0}), 3);
+
+  ASSERT_EQ(data.known.size(), static_cast<size_t>(kKnownWeeks));
+  EXPECT_EQ(data.known.back(), 1);  // the card not yet due
+  EXPECT_EQ(data.known[kKnownWeeks - 2], KnownAt(history.records, FirstDayOfWeek(WeekOfDay(today)) * kDay));
+}
+
+}  // namespace
+}  // namespace qe6
