@@ -42,6 +42,7 @@ NEW_COMMANDS = [
     ("kana chart", "4\n", None),
     ("review of what is due", "0\n3\n", b" Starting in 5"),
     ("look-alike drill", "0\n4\n", b" Starting in 5"),
+    ("your progress", "5\n", None),
 ]
 
 

@@ -104,8 +104,9 @@ void PrintCalendar(const ProgressData& data, std::ostream& out) {
   for (int band = 1; band <= 4; ++band) {
     const int64_t high = band < 4 ? data.limits[static_cast<size_t>(band - 1)] : data.most;
     if (high >= low) {
-      legend += std::string("  ") + kShades[band] + " " + std::to_string(low);
-      if (high > low) legend += "-" + std::to_string(high);
+      // Appended a piece at a time: GCC 12 warns of "-" + a temporary.
+      legend.append("  ").append(kShades[band]).append(" ").append(std::to_string(low));
+      if (high > low) legend.append("-").append(std::to_string(high));
     }
     low = std::max(low, high + 1);
   }
@@ -165,7 +166,7 @@ void PrintKnown(const ProgressData& data, std::ostream& out) {
   out << "Kana you know (recall of 90% or more) at the end of each of the last "
       << data.known.size() << " weeks\n";
   const int64_t top = std::max<int64_t>(1, *std::max_element(data.known.begin(), data.known.end()));
-  char label[16];
+  char label[24];
   std::snprintf(label, sizeof label, "%4lld", static_cast<long long>(top));
   PrintColumns(data.known, top, 6, {label, "    ", "    ", "    ", "    ", "   0"}, out);
   const int64_t now = data.known.back();

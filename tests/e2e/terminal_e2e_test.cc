@@ -13,9 +13,11 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "qe6/store/qe6sets.h"
+#include "qe6/text/utf8.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -30,10 +32,11 @@ class Pty {
   // `fast`: the sleep shim is preloaded, so that the countdowns take no time.
   // `extra`: one more variable of the environment ("NO_COLOR=1").
   explicit Pty(const std::string& home, unsigned short rows = 40, bool fast = false,
-               const std::string& term = "xterm-256color", std::string extra = "") {
+               const std::string& term = "xterm-256color", std::string extra = "",
+               unsigned short columns = 100) {
     winsize size{};
     size.ws_row = rows;
-    size.ws_col = 100;
+    size.ws_col = columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       std::string home_var = "HOME=" + home;
@@ -329,6 +332,46 @@ TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
 // A line typed during the pause after a miss (the right romaji, typed
 // again) is dropped when the pause ends: only what is typed once the next
 // card shows answers it. The pause takes its real five seconds.
+// Your progress on a terminal of 80 columns, after a game: four pictures,
+// none wider than the terminal, the same characters with colours and
+// without.
+TEST(TerminalTest, YourProgressFitsEightyColumns) {
+  std::vector<std::string> screens;
+  for (const std::string no_color : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(no_color);
+    TempHome home;
+    home.Write(".local/share/qe6/sets/k.json",
+               R"({"k": [{"character": "シ", "valid": ["shi"]}, {"character": "ツ", "valid": ["tsu"]}]})");
+    home.Write(".local/share/qe6/settings.json",
+               "{\"advanced\":false,\"infini_practice\":false,\"weight_worst\":false,"
+               "\"ascii_art\":0,\"enabled_sets\":[\"k\"]}");
+    home.Write(".local/share/qe6/sessions.csv",
+               "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+               "session_end\n0.0.1,1,0,0,0,2025-06-02 10:00:00 +0900 JST,"
+               "2025-06-02 10:01:00 +0900 JST\n");
+    home.Write(".local/share/qe6/results_time_trial.csv",
+               "program_vers,session_id,character_id,set,result,duration\n"
+               "0.0.1,1,0,k,1,1s\n0.0.1,1,1,k,0,2s\n");
+    Pty pty(home.path(), 60, /*fast=*/true, "xterm-256color", no_color, 80);
+    size_t at = 0;
+    ASSERT_FALSE(pty.WaitFor(std::regex("~~~ main menu ~~~[^]*=qe"), &at).empty());
+    pty.Type("5\r");
+    std::smatch shown =
+        pty.WaitFor(std::regex("A year of practice[^]*You know \\d+ kana[^\r]*\r\n"), &at);
+    ASSERT_FALSE(shown.empty()) << pty.screen();
+    const std::string screen = shown.str();
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.find('\033'), std::string::npos) << line;  // characters carry it all
+      EXPECT_LE(qe6::DisplayWidth(line), 81u) << line;          // and the \r
+    }
+    EXPECT_NE(screen.find("Best week: 50% of 2 answers (2025-06-02)"), std::string::npos) << screen;
+    screens.push_back(screen.substr(0, screen.find("What falls due")));
+    pty.Type("\x04");
+  }
+  EXPECT_EQ(screens[0], screens[1]);
+}
+
 TEST(TerminalTest, WhatIsTypedDuringThePauseAnswersNothing) {
   TempHome home;
   home.Write(".local/share/qe6/sets/k.json",
