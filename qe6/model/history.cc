@@ -39,12 +39,13 @@ bool Dated(const HistoryWants& wants) {
 class DatedSessions : public SessionSink {
  public:
   DatedSessions(const SessionStarts& starts, std::map<int64_t, MonthTally>* months,
-                std::map<int64_t, AnswerTotals>* days, int64_t* undated)
-      : starts_(&starts), months_(months), days_(days), undated_(undated) {}
+                std::map<int64_t, AnswerTotals>* days, std::map<int64_t, AnswerTotals>* weeks,
+                int64_t* undated)
+      : starts_(&starts), months_(months), days_(days), weeks_(weeks), undated_(undated) {}
 
   void Restart() override {
     if (months_) months_->clear();
-    if (days_) days_->clear(), *undated_ = 0;
+    if (days_) days_->clear(), weeks_->clear(), *undated_ = 0;
   }
   void Session(int64_t session, const SessionTallyT& tally) override {
     const std::optional<SessionStart> start = starts_->Find(session);
@@ -57,7 +58,18 @@ class DatedSessions : public SessionSink {
       ++month.games;
       month.totals.Add(tally.answers, tally.right, tally.right_sum);
     }
-    if (days_) (*days_)[start->day].Add(tally.answers, tally.right, tally.right_sum);
+    if (days_) {
+      // The days and weeks kept only grow later: one left out now would be
+      // left out at the end too, whatever the order of the sessions.
+      if (days_->empty() || start->day >= days_->rbegin()->first - kProgressDays) {
+        (*days_)[start->day].Add(tally.answers, tally.right, tally.right_sum);
+        days_->erase(days_->begin(), days_->lower_bound(days_->rbegin()->first - kProgressDays));
+      }
+      if (tally.answers > 0) {
+        (*weeks_)[WeekOfDay(start->day)].Add(tally.answers, tally.right, tally.right_sum);
+        if (weeks_->size() > kProgressWeeks) weeks_->erase(weeks_->begin());
+      }
+    }
   }
   bool any() const { return months_ || days_; }
 
@@ -65,6 +77,7 @@ class DatedSessions : public SessionSink {
   const SessionStarts* starts_;
   std::map<int64_t, MonthTally>* months_;
   std::map<int64_t, AnswerTotals>* days_;
+  std::map<int64_t, AnswerTotals>* weeks_;
   int64_t* undated_;
 };
 
@@ -101,7 +114,8 @@ Result<HistoryModel> LoadFresh(const std::string& data_dir, const Deck& deck,
   }
   if (model.sessions_unread && wants.only_with_memory) return history;
   DatedSessions sessions(starts, wants.months ? &model.months : nullptr,
-                         wants.progress ? &model.days : nullptr, &model.undated_games);
+                         wants.progress ? &model.days : nullptr, &model.weeks,
+                         &model.undated_games);
   int64_t largest = kNoSession;
   auto folded = StatisticsFoldAnswers(
       PathJoin({data_dir, kTimeTrialResultsFile}), deck, err, sessions.any() ? &sessions : nullptr,
@@ -170,7 +184,8 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
   if (answers == FileChange::kGrown) {
     for (CachedFold& fold : known->folds) {
       DatedSessions sessions(added, fold.months ? &fold.months_tally : nullptr,
-                             fold.progress ? &fold.days : nullptr, &fold.undated_games);
+                             fold.progress ? &fold.days : nullptr, &fold.weeks,
+                             &fold.undated_games);
       int64_t largest = known->floor;
       if (!StatisticsFoldAnswersFrom(PathJoin({data_dir, kTimeTrialResultsFile}),
                                      static_cast<uint64_t>(answers_then->size), fold.KeysDeck(),
@@ -257,6 +272,7 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
     made.records = history.value.records;
     made.months_tally = history.value.months;
     made.days = history.value.days;
+    made.weeks = history.value.weeks;
     made.undated_games = history.value.undated_games;
     made.known_weeks = history.value.known_weeks;
     known.floor = std::max(known.floor, floor);
@@ -268,6 +284,7 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
     if (wants.months) history.value.months = fold->months_tally;
     if (wants.progress) {
       history.value.days = fold->days;
+      history.value.weeks = fold->weeks;
       history.value.undated_games = fold->undated_games;
       history.value.known_weeks = fold->known_weeks;
     }

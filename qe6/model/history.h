@@ -45,12 +45,19 @@ struct HistoryModel {
   // the load: the records above are whole then.
   std::optional<Error> confusions_unread;
   // With HistoryWants::progress: the answers of each day (each session on
-  // the local day of its start), the sessions with answers but no start on
-  // record, and the cards known at the end of each week.
+  // the local day of its start) of the kProgressDays up to the latest, and
+  // of the last kProgressWeeks weeks with answers; the sessions with
+  // answers but no start on record; and the cards known at the end of each
+  // week. Only these days and weeks are kept, so that they do not grow with
+  // the years: a session of an older one, in any order, is not drawn.
   std::map<int64_t, AnswerTotals> days;
+  std::map<int64_t, AnswerTotals> weeks;
   int64_t undated_games = 0;
   KnownByWeek known_weeks;
 };
+
+inline constexpr int64_t kProgressDays = 400;
+inline constexpr size_t kProgressWeeks = 26;
 
 // What a reader needs besides the cards' records.
 struct HistoryWants {

@@ -51,9 +51,11 @@ void AppendFold(const CachedFold& fold, std::string* out) {
     AppendNumbers(out, month, tally.games, tally.totals.answers, tally.totals.right,
                   tally.totals.right_sum);
   *out += "progress ";
-  AppendNumbers(out, int{fold.progress}, fold.days.size(), fold.undated_games,
-                fold.known_weeks.week, fold.known_weeks.known.size());
+  AppendNumbers(out, int{fold.progress}, fold.days.size(), fold.weeks.size(),
+                fold.undated_games, fold.known_weeks.week, fold.known_weeks.known.size());
   for (const auto& [day, t] : fold.days) AppendNumbers(out, day, t.answers, t.right, t.right_sum);
+  for (const auto& [week, t] : fold.weeks)
+    AppendNumbers(out, week, t.answers, t.right, t.right_sum);
   for (const auto& [week, known] : fold.known_weeks.known) AppendNumbers(out, week, known);
 }
 
@@ -114,23 +116,27 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
       return false;
   }
   int progress = 0;
-  size_t days = 0, weeks = 0;
+  size_t days = 0, answer_weeks = 0, weeks = 0;
   KnownByWeek& known = fold->known_weeks;
   if (!r->Literal("progress ") || !r->Number(&progress, ' ') || progress < 0 || progress > 1 ||
-      !r->Number(&days, ' ') || days > r->rest().size() || !r->Number(&fold->undated_games, ' ') ||
-      fold->undated_games < 0 || !r->Number(&known.week, ' ') || !r->Number(&weeks, '\n') ||
+      !r->Number(&days, ' ') || days > static_cast<size_t>(kProgressDays) + 1 ||
+      !r->Number(&answer_weeks, ' ') || answer_weeks > kProgressWeeks ||
+      !r->Number(&fold->undated_games, ' ') || fold->undated_games < 0 ||
+      !r->Number(&known.week, ' ') || !r->Number(&weeks, '\n') ||
       weeks > static_cast<size_t>(kKnownWeeks) + 1 ||
-      (progress == 0 && (days > 0 || weeks > 0 || fold->undated_games > 0)) ||
+      (progress == 0 && (days > 0 || answer_weeks > 0 || weeks > 0 || fold->undated_games > 0)) ||
       (progress == 1 && !fold->memory))
     return false;
   fold->progress = progress == 1;
-  for (size_t i = 0; i < days; ++i) {
-    int64_t day = 0;
-    AnswerTotals t;
-    if (!r->Number(&day, ' ') || !r->Number(&t.answers, ' ') || !r->Number(&t.right, ' ') ||
-        !r->Number(&t.right_sum, '\n') || t.answers < 0 || t.right < 0 || t.right > t.answers ||
-        !fold->days.emplace(day, t).second)
-      return false;
+  for (auto [n, tallies] : {std::pair{days, &fold->days}, std::pair{answer_weeks, &fold->weeks}}) {
+    for (size_t i = 0; i < n; ++i) {
+      int64_t key = 0;
+      AnswerTotals t;
+      if (!r->Number(&key, ' ') || !r->Number(&t.answers, ' ') || !r->Number(&t.right, ' ') ||
+          !r->Number(&t.right_sum, '\n') || t.answers < 0 || t.right < 0 ||
+          t.right > t.answers || !tallies->emplace(key, t).second)
+        return false;
+    }
   }
   for (size_t i = 0; i < weeks; ++i) {
     int64_t week = 0, count = 0;

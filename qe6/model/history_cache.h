@@ -36,6 +36,7 @@ struct CachedFold {
   // cards known at each week's end.
   bool progress = false;
   std::map<int64_t, AnswerTotals> days;
+  std::map<int64_t, AnswerTotals> weeks;
   int64_t undated_games = 0;
   KnownByWeek known_weeks;
 

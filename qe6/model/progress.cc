@@ -82,14 +82,7 @@ ProgressData StatisticsProgressData(const HistoryModel& history, const DateTime&
   }
 
   // The weeks with answers, the last 26 of them.
-  std::map<int64_t, AnswerTotals> weeks;
-  for (const auto& [day, totals] : history.days) {
-    if (totals.answers > 0)
-      weeks[WeekOfDay(day)].Add(totals.answers, totals.right, totals.right_sum);
-  }
-  auto week = weeks.end();
-  for (int n = 0; n < 26 && week != weeks.begin(); ++n) --week;
-  for (; week != weeks.end(); ++week) data.weeks.push_back({week->first, week->second});
+  for (const auto& [week, totals] : history.weeks) data.weeks.push_back({week, totals});
 
   // What falls due: a card's recall reaches 90 % S days after its last
   // review; one due already, or missed last time, counts on today.

@@ -113,6 +113,8 @@ std::string ModelText(const Result<HistoryModel>& history) {
   if (history.value.sessions_unread) out << "sessions unread\n";
   for (const auto& [day, t] : history.value.days)
     out << "day " << day << " " << t.answers << " " << t.right << " " << t.right_sum << "\n";
+  for (const auto& [week, t] : history.value.weeks)
+    out << "week " << week << " " << t.answers << " " << t.right << " " << t.right_sum << "\n";
   out << "undated " << history.value.undated_games << " week " << history.value.known_weeks.week
       << "\n";
   for (const auto& [week, known] : history.value.known_weeks.known)

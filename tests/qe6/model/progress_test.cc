@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <sstream>
 
@@ -94,11 +95,13 @@ TEST(ProgressTest, FiguresAtAMoment) {
   const DateTime now = ParseDateTime("2026-03-04 12:00:00 +0000 UTC").value;  // a Wednesday
   const int64_t today = LocalDay(now);
   HistoryModel history;
-  history.days[today - 400] = {10, 5, 0};      // before the calendar, a week with answers
+  history.days[today - 400] = {10, 5, 0};      // before the calendar
   history.days[today - 2] = {8, 8, 0};         // this Monday
   history.days[today] = {1, 0, 0};
   history.days[today + 3] = {100, 50, 0};      // Saturday: in this week's column
   history.days[today + 30] = {1000000, 1, 0};  // beyond the calendar
+  for (const auto& [day, t] : history.days)
+    history.weeks[WeekOfDay(day)].Add(t.answers, t.right, t.right_sum);
   history.records.resize(4);
   // A card due since yesterday, one missed last time, one due in three days.
   auto reviewed = [&](CardRecordT* r, double stability, int64_t ago, bool missed) {
@@ -131,6 +134,49 @@ TEST(ProgressTest, FiguresAtAMoment) {
   ASSERT_EQ(data.known.size(), static_cast<size_t>(kKnownWeeks));
   EXPECT_EQ(data.known.back(), 1);  // the card not yet due
   EXPECT_EQ(data.known[kKnownWeeks - 2], KnownAt(history.records, FirstDayOfWeek(WeekOfDay(today)) * kDay));
+}
+
+// Only the days up to 400 before the latest and the last 26 weeks with
+// answers are kept, whatever the order of the sessions' starts: as a count
+// of every session would give them.
+TEST(ProgressTest, TheDaysAndWeeksKeptInAnyOrder) {
+  ScratchDir dir;
+  std::string sessions =
+      "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+      "session_end\n";
+  std::string answers = "program_vers,session_id,character_id,set,result,duration\n";
+  std::map<int64_t, AnswerTotals> days;
+  const int64_t first = Day("2023-01-02 00:00:00 +0000 UTC");
+  for (int id = 1; id <= 90; ++id) {
+    const int64_t day = first + (id * 37) % 90 * 13;  // every 13 days, out of order
+    DateTime start;
+    start.Unix = day * kDay + 3600;
+    const std::string text = DateTimeText(start);
+    sessions += "0.0.1," + std::to_string(id) + ",0,0,0," + text + "," + text + "\n";
+    answers += "0.0.1," + std::to_string(id) + ",0,kana," + std::to_string(id % 2) + ",1s\n";
+    days[day].Add(1, id % 2, id % 2 ? 1000000000 : 0);
+  }
+  dir.Write("sessions.csv", sessions);
+  dir.Write("results_time_trial.csv", answers);
+  std::ostringstream err;
+  auto [history, error] =
+      LoadHistory(dir.path(), {Card("kana", 0, "か")}, {.progress = true}, err);
+  ASSERT_FALSE(error) << err.str();
+  const int64_t latest = days.rbegin()->first;
+  std::map<int64_t, AnswerTotals> kept_days, weeks;
+  for (const auto& [day, t] : days) {
+    if (day >= latest - kProgressDays) kept_days[day] = t;
+    weeks[WeekOfDay(day)].Add(t.answers, t.right, t.right_sum);
+  }
+  while (weeks.size() > kProgressWeeks) weeks.erase(weeks.begin());
+  auto text = [](const std::map<int64_t, AnswerTotals>& m) {
+    std::string s;
+    for (const auto& [k, t] : m)
+      s += std::to_string(k) + ":" + std::to_string(t.answers) + "/" + std::to_string(t.right) + " ";
+    return s;
+  };
+  EXPECT_EQ(text(history.days), text(kept_days));
+  EXPECT_EQ(text(history.weeks), text(weeks));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ ProgressData Fixture() {
   history.days[today - 9] = {12, 12, 0};
   history.days[today - 2] = {20, 15, 0};
   history.days[today] = {3, 1, 0};
+  for (const auto& [day, t] : history.days)
+    history.weeks[WeekOfDay(day)].Add(t.answers, t.right, t.right_sum);
   history.undated_games = 2;
   // The fold counted the weeks before this one's review.
   const int64_t week = WeekOfDay(today);
