@@ -24,8 +24,8 @@ const char kSessionsHeader[] =
     "program_vers,session_id,session_lang,session_type,session_game,session_start,session_end\n";
 
 // Every view that reads the history, from the main menu: the overview, the
-// view of each set, the after-image view and the kana chart.
-const char kViews[] = "2\n0\n1\n2\n3\n4\n3\n0\n1\n4\n";
+// view of each set, the after-image view, the kana chart and your progress.
+const char kViews[] = "2\n0\n1\n2\n3\n4\n3\n0\n1\n4\n5\n";
 
 // A home with a history of a few weeks, played on two sets.
 class FoldCacheE2eTest : public ::testing::Test {
@@ -216,6 +216,7 @@ TEST_F(FoldCacheE2eTest, TheSameBytesWhateverBecameOfTheFilesOrTheCache) {
     ASSERT_EQ(first.status, 0);
     ASSERT_NE(first.out.find("avg. time"), std::string::npos) << first.out;
     ASSERT_NE(first.out.find("2025-01-05"), std::string::npos) << first.out;  // an after-image game
+    ASSERT_NE(first.out.find("Best week: "), std::string::npos) << first.out;
     ASSERT_NE(CacheFile(), "");
     c.change(*this);
     ExpectTheSame(home_, c.name);
