@@ -47,8 +47,8 @@ TEST(ProgressTest, DaysInTheirZonesAndTheKnownCardsOfEachWeek) {
       "program_vers,session_id,session_lang,session_type,session_game,session_start,"
       "session_end\n";
   for (int id = 1; id <= 3; ++id)
-    sessions += "0.0.1," + std::to_string(id) + ",0,0,0," + starts[id - 1] + "," +
-                starts[id - 1] + "\n";
+    sessions +=
+        "0.0.1," + std::to_string(id) + ",0,0,0," + starts[id - 1] + "," + starts[id - 1] + "\n";
   dir.Write("sessions.csv", sessions);
   dir.Write("results_time_trial.csv",
             "program_vers,session_id,character_id,set,result,duration\n"
@@ -95,8 +95,8 @@ TEST(ProgressTest, FiguresAtAMoment) {
   const DateTime now = ParseDateTime("2026-03-04 12:00:00 +0000 UTC").value;  // a Wednesday
   const int64_t today = LocalDay(now);
   HistoryModel history;
-  history.days[today - 400] = {10, 5, 0};      // before the calendar
-  history.days[today - 2] = {8, 8, 0};         // this Monday
+  history.days[today - 400] = {10, 5, 0};  // before the calendar
+  history.days[today - 2] = {8, 8, 0};     // this Monday
   history.days[today] = {1, 0, 0};
   history.days[today + 3] = {100, 50, 0};      // Saturday: in this week's column
   history.days[today + 30] = {1000000, 1, 0};  // beyond the calendar
@@ -117,7 +117,7 @@ TEST(ProgressTest, FiguresAtAMoment) {
 
   EXPECT_EQ(data.first_day, FirstDayOfWeek(WeekOfDay(today)) - 52 * 7);
   EXPECT_EQ(data.day_answers[static_cast<size_t>(today - data.first_day)], 1);
-  EXPECT_EQ(data.day_answers.back(), 0);                  // Sunday
+  EXPECT_EQ(data.day_answers.back(), 0);                          // Sunday
   EXPECT_EQ(data.day_answers[data.day_answers.size() - 2], 100);  // Saturday
   EXPECT_EQ(data.most, 100);
   EXPECT_EQ(data.limits, (std::array<int64_t, 3>{25, 50, 75}));
@@ -133,7 +133,57 @@ TEST(ProgressTest, FiguresAtAMoment) {
 
   ASSERT_EQ(data.known.size(), static_cast<size_t>(kKnownWeeks));
   EXPECT_EQ(data.known.back(), 1);  // the card not yet due
-  EXPECT_EQ(data.known[kKnownWeeks - 2], KnownAt(history.records, FirstDayOfWeek(WeekOfDay(today)) * kDay));
+  EXPECT_EQ(data.known[kKnownWeeks - 2],
+            KnownAt(history.records, FirstDayOfWeek(WeekOfDay(today)) * kDay));
+}
+
+// The fold read in parts, on several threads, shows the observer every
+// session in order, as one reading does: the known cards of each week are
+// the same wherever the file is cut, a session met again included.
+TEST(ProgressTest, TheWeeksAreTheSameWhereverTheFileIsCut) {
+  for (bool again : {false, true}) {
+    SCOPED_TRACE(again);
+    ScratchDir dir;
+    std::string sessions =
+        "program_vers,session_id,session_lang,session_type,session_game,session_start,"
+        "session_end\n";
+    std::string answers = "program_vers,session_id,character_id,set,result,duration\n";
+    const int64_t first = Day("2024-01-01 00:00:00 +0000 UTC");
+    for (int id = 1; id <= 40; ++id) {
+      DateTime start;
+      start.Unix = (first + id * 5) * kDay + 3600;
+      const std::string text = DateTimeText(start);
+      sessions += "0.0.1," + std::to_string(id) + ",0,0,0," + text + "," + text + "\n";
+      for (int card = 0; card < 3; ++card)
+        answers += "0.0.1," + std::to_string(id) + "," + std::to_string(card) + ",kana," +
+                   ((id + card) % 4 ? "1" : "0") + ",1s\n";
+      if (again && id == 30) answers += "0.0.1,12,1,kana,0,1s\n";  // met again
+    }
+    dir.Write("sessions.csv", sessions);
+    dir.Write("results_time_trial.csv", answers);
+    const Deck deck = {Card("kana", 0, "か"), Card("kana", 1, "き"), Card("kana", 2, "く")};
+    std::ostringstream err;
+    SessionStarts starts;
+    ASSERT_FALSE(starts.Load(dir.path() + "/sessions.csv", err));
+    const std::string path = dir.path() + "/results_time_trial.csv";
+    KnownByWeek whole;
+    ASSERT_FALSE(StatisticsFoldAnswers(path, deck, err, nullptr,
+                                       FoldPlan{.cuts = std::vector<uint64_t>()}, &starts, nullptr,
+                                       &whole)
+                     .error);
+    ASSERT_GT(whole.known.size(), 10u);
+    for (uint64_t step : {97u, 301u, 1024u}) {
+      std::vector<uint64_t> cuts;
+      for (uint64_t cut = step; cut < answers.size(); cut += step) cuts.push_back(cut);
+      KnownByWeek parted;
+      ASSERT_FALSE(StatisticsFoldAnswers(path, deck, err, nullptr,
+                                         FoldPlan{.cuts = cuts, .threads = 4}, &starts, nullptr,
+                                         &parted)
+                       .error);
+      EXPECT_EQ(parted.week, whole.week) << step;
+      EXPECT_EQ(parted.known, whole.known) << step;
+    }
+  }
 }
 
 // Only the days up to 400 before the latest and the last 26 weeks with
@@ -159,8 +209,7 @@ TEST(ProgressTest, TheDaysAndWeeksKeptInAnyOrder) {
   dir.Write("sessions.csv", sessions);
   dir.Write("results_time_trial.csv", answers);
   std::ostringstream err;
-  auto [history, error] =
-      LoadHistory(dir.path(), {Card("kana", 0, "か")}, {.progress = true}, err);
+  auto [history, error] = LoadHistory(dir.path(), {Card("kana", 0, "か")}, {.progress = true}, err);
   ASSERT_FALSE(error) << err.str();
   const int64_t latest = days.rbegin()->first;
   std::map<int64_t, AnswerTotals> kept_days, weeks;
@@ -172,7 +221,8 @@ TEST(ProgressTest, TheDaysAndWeeksKeptInAnyOrder) {
   auto text = [](const std::map<int64_t, AnswerTotals>& m) {
     std::string s;
     for (const auto& [k, t] : m)
-      s += std::to_string(k) + ":" + std::to_string(t.answers) + "/" + std::to_string(t.right) + " ";
+      s +=
+          std::to_string(k) + ":" + std::to_string(t.answers) + "/" + std::to_string(t.right) + " ";
     return s;
   };
   EXPECT_EQ(text(history.days), text(kept_days));
