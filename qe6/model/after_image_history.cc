@@ -150,8 +150,6 @@ std::optional<AfterImageFold> ParseFold(std::string_view text) {
 }
 
 constexpr char kPart[] = "after image";
-constexpr char kGamesFile[] = "after image game_after_image.csv";
-constexpr char kSessionsPart[] = "after image sessions.csv";
 
 }  // namespace
 
@@ -164,22 +162,19 @@ Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_di
   const std::string sessions_path = PathJoin({data_dir, kSessionsFile});
   const int64_t taken = FileClockNow();
   std::optional<FileStamp> games_now, sessions_now;
-  std::optional<FoldCache> cache;
-  std::map<std::string, std::string> parts;
+  FoldCachePart cache(cache_path, data_dir, kPart);
   std::optional<AfterImageFold> was;
-  if (!cache_path.empty()) {
+  if (cache.kept()) {
     games_now = StampOf(games_path);
     sessions_now = StampOf(sessions_path);
-    cache = ReadFoldCache(cache_path, data_dir);
-    if (cache) parts = PayloadParts(cache->payload);
-    if (auto part = parts.find(kPart); part != parts.end()) was = ParseFold(part->second);
+    if (cache.text()) was = ParseFold(*cache.text());
     if (was && was->start_ms != start_ms) was.reset();
   }
   const FileStamp *games_then = nullptr, *sessions_then = nullptr;
-  const FileChange games =
-      was ? ChangeOf(*cache, kGamesFile, games_path, games_now, &games_then) : FileChange::kOther;
+  const FileChange games = was ? cache.Change(kAfterImageFile, games_path, games_now, &games_then)
+                               : FileChange::kOther;
   const FileChange sessions =
-      was ? ChangeOf(*cache, kSessionsPart, sessions_path, sessions_now, &sessions_then)
+      was ? cache.Change(kSessionsFile, sessions_path, sessions_now, &sessions_then)
           : FileChange::kOther;
   std::ostringstream ignored;  // the decoder's messages belong to start-up
 
@@ -234,18 +229,14 @@ Result<AfterImageHistory> StatisticsAfterImageHistory(const std::string& data_di
     history.newest.push_back({fold.last[i], fold.starts[fold.last[i].session]});
 
   // Kept only when both files were read whole and did not change meanwhile.
-  if (cache_path.empty() || history.sessions_unread || !games_now || !sessions_now ||
+  if (!cache.kept() || history.sessions_unread || !games_now || !sessions_now ||
       StampOf(games_path) != games_now || StampOf(sessions_path) != sessions_now)
     return result;
-  const std::string text = FoldText(fold);
-  if (was && games == FileChange::kSame && sessions == FileChange::kSame && parts[kPart] == text)
+  std::string text = FoldText(fold);
+  if (was && games == FileChange::kSame && sessions == FileChange::kSame && *cache.text() == text)
     return result;
-  if (!cache) cache = FoldCache{.data_dir = data_dir, .files = {}, .payload = {}};
-  parts[kPart] = text;
-  cache->payload = PayloadText(parts);
-  ReplaceFiles(kPart, {{kGamesFile, *games_now, taken}, {kSessionsPart, *sessions_now, taken}},
-               &*cache);
-  (void)WriteFoldCache(cache_path, *cache);
+  cache.Write(std::move(text),
+              {{kAfterImageFile, *games_now, taken}, {kSessionsFile, *sessions_now, taken}});
   return result;
 }
 

@@ -152,11 +152,6 @@ HistoryStamps StampHistory(const std::string& data_dir) {
           StampOf(PathJoin({data_dir, kMistakesFile}))};
 }
 
-// The names of the history's files in the cache.
-constexpr char kAnswersPart[] = "history results_time_trial.csv";
-constexpr char kSessionsPart[] = "history sessions.csv";
-constexpr char kMistakesPart[] = "history mistakes.csv";
-
 // Takes the rows appended to the answers and sessions files since the
 // cache was written into its folds; false when they cannot be taken
 // exactly, and the folds must be made anew.
@@ -202,21 +197,22 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
 
 // Brings what the cache knows up to the files as `now` stamps them; what
 // cannot be brought up is dropped, to be read anew.
-void CatchUp(const std::string& data_dir, const FoldCache& cache, const HistoryStamps& now,
+void CatchUp(const std::string& data_dir, const FoldCachePart& cache, const HistoryStamps& now,
              CachedHistory* known) {
   const FileStamp *answers_then, *sessions_then, *mistakes_then;
-  const FileChange answers = ChangeOf(
-      cache, kAnswersPart, PathJoin({data_dir, kTimeTrialResultsFile}), now.answers, &answers_then);
-  const FileChange sessions = ChangeOf(cache, kSessionsPart, PathJoin({data_dir, kSessionsFile}),
-                                       now.sessions, &sessions_then);
+  const FileChange answers = cache.Change(
+      kTimeTrialResultsFile, PathJoin({data_dir, kTimeTrialResultsFile}), now.answers,
+      &answers_then);
+  const FileChange sessions = cache.Change(kSessionsFile, PathJoin({data_dir, kSessionsFile}),
+                                           now.sessions, &sessions_then);
   if (answers == FileChange::kOther || sessions == FileChange::kOther ||
       !FoldAppended(data_dir, answers, answers_then, sessions, sessions_then, known)) {
     known->folds.clear();
     known->floor = kNoSession;
   }
   if (!known->has_confusions) return;
-  const FileChange mistakes = ChangeOf(cache, kMistakesPart, PathJoin({data_dir, kMistakesFile}),
-                                       now.mistakes, &mistakes_then);
+  const FileChange mistakes = cache.Change(kMistakesFile, PathJoin({data_dir, kMistakesFile}),
+                                           now.mistakes, &mistakes_then);
   if (mistakes == FileChange::kSame ||
       (mistakes == FileChange::kGrown &&
        StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
@@ -241,13 +237,13 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
     return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
   CachedHistory known;
   bool changed = true;
-  std::optional<FoldCache> cache = ReadFoldCache(cache_path, data_dir);
-  std::map<std::string, std::string> parts;
-  if (cache) parts = PayloadParts(cache->payload);
-  if (std::optional<CachedHistory> parsed = ParseCachedHistory(parts[kHistoryPart])) {
+  FoldCachePart cache(cache_path, data_dir, kHistoryPart);
+  std::optional<CachedHistory> parsed;
+  if (cache.text()) parsed = ParseCachedHistory(*cache.text());
+  if (parsed) {
     known = std::move(*parsed);
-    CatchUp(data_dir, *cache, before, &known);
-    changed = CachedHistoryText(known) != parts[kHistoryPart];
+    CatchUp(data_dir, cache, before, &known);
+    changed = CachedHistoryText(known) != *cache.text();
   }
   const bool dated = Dated(wants);
   auto fold = std::find_if(known.folds.begin(), known.folds.end(), [&](const CachedFold& f) {
@@ -308,14 +304,10 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   }
   // Only a cache of files that did not change while they were read.
   if (changed && StampHistory(data_dir) == before) {
-    if (!cache) cache = FoldCache{.data_dir = data_dir, .files = {}, .payload = {}};
-    parts[kHistoryPart] = CachedHistoryText(known);
-    cache->payload = PayloadText(parts);
-    std::vector<FoldCacheFile> files = {{kAnswersPart, *before.answers, taken},
-                                        {kSessionsPart, *before.sessions, taken}};
-    if (before.mistakes) files.push_back({kMistakesPart, *before.mistakes, taken});
-    ReplaceFiles("history ", std::move(files), &*cache);
-    (void)WriteFoldCache(cache_path, *cache);
+    std::vector<FoldCacheFile> files = {{kTimeTrialResultsFile, *before.answers, taken},
+                                        {kSessionsFile, *before.sessions, taken}};
+    if (before.mistakes) files.push_back({kMistakesFile, *before.mistakes, taken});
+    cache.Write(CachedHistoryText(known), std::move(files));
   }
   return history;
 }

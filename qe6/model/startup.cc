@@ -23,8 +23,6 @@ std::string PathOf(const ApplicationStateT& state, int64_t load) {
   return PathJoin({state.DataDir, StatisticsFileOf(load)->name});
 }
 
-std::string PartOf(int64_t load) { return std::string("start-up ") + StatisticsFileOf(load)->name; }
-
 // Keeps the newest `limit` of `starts`.
 void KeepNewest(int64_t limit, std::vector<uint64_t>* starts) {
   const size_t keep = static_cast<size_t>(std::max<int64_t>(limit, 0));
@@ -53,18 +51,13 @@ bool ReadAppended(const ApplicationStateT& state, int64_t load, uint64_t end, in
 Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std::ostream& out,
                     std::ostream& err) {
   Startup startup;
-  std::optional<FoldCache> cache;
-  std::map<std::string, std::string> parts;
-  std::optional<CachedStartup> was;
   std::array<std::optional<FileStamp>, kLoads.size()> before;
   const int64_t taken = FileClockNow();
-  const bool cached = !state.FoldCache.empty();
-  if (cached) {
+  FoldCachePart cache(state.FoldCache, state.DataDir, kStartupPart);
+  std::optional<CachedStartup> was;
+  if (cache.kept()) {
     for (size_t i = 0; i < kLoads.size(); ++i) before[i] = StampOf(PathOf(state, kLoads[i]));
-    cache = ReadFoldCache(state.FoldCache, state.DataDir);
-    if (cache) parts = PayloadParts(cache->payload);
-    if (auto part = parts.find(kStartupPart); part != parts.end())
-      was = ParseCachedStartup(part->second);
+    if (cache.text()) was = ParseCachedStartup(*cache.text());
   }
   CachedStartup now{.days = DaySummary(today), .newest = {}};
   bool changed = !was;
@@ -76,7 +69,7 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
     if (was) {
       const FileStamp* then = nullptr;
       const FileChange change =
-          ChangeOf(*cache, PartOf(load), PathOf(state, load), before[i], &then);
+          cache.Change(StatisticsFileOf(load)->name, PathOf(state, load), before[i], &then);
       // Rows start within the file as it was.
       if (change != FileChange::kOther &&
           (was->newest[i].empty() || was->newest[i].back() < static_cast<uint64_t>(then->size))) {
@@ -107,18 +100,14 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
   startup.sessions_read = read[0];
   if (startup.sessions_read) startup.streak = *now.days.StreakOn(today);
 
-  if (!cached || !changed) return startup;
+  if (!cache.kept() || !changed) return startup;
   // Only the files read whole, unchanged while they were read, are kept.
   std::vector<FoldCacheFile> files;
   for (size_t i = 0; i < kLoads.size(); ++i) {
     if (read[i] && before[i] && StampOf(PathOf(state, kLoads[i])) == before[i])
-      files.push_back({PartOf(kLoads[i]), *before[i], taken});
+      files.push_back({StatisticsFileOf(kLoads[i])->name, *before[i], taken});
   }
-  if (!cache) cache = FoldCache{.data_dir = state.DataDir, .files = {}, .payload = {}};
-  parts[kStartupPart] = CachedStartupText(now);
-  cache->payload = PayloadText(parts);
-  ReplaceFiles("start-up ", std::move(files), &*cache);
-  (void)WriteFoldCache(state.FoldCache, *cache);
+  cache.Write(CachedStartupText(now), std::move(files));
   return startup;
 }
 

@@ -87,24 +87,6 @@ FileChange CompareStamp(const std::string& path, const FileStamp& then, const Fi
   return tail == then.tail_hash ? FileChange::kGrown : FileChange::kOther;
 }
 
-FileChange ChangeOf(const FoldCache& cache, std::string_view name, const std::string& path,
-                    const std::optional<FileStamp>& now, const FileStamp** then) {
-  *then = nullptr;
-  auto file = std::find_if(cache.files.begin(), cache.files.end(),
-                           [&](const FoldCacheFile& f) { return f.name == name; });
-  if (!now || file == cache.files.end()) return FileChange::kOther;
-  *then = &file->stamp;
-  const int64_t granularity =
-      file->stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
-  return CompareStamp(path, file->stamp, *now, file->taken_ns, granularity);
-}
-
-void ReplaceFiles(std::string_view part, std::vector<FoldCacheFile> files, FoldCache* cache) {
-  std::erase_if(cache->files,
-                [&](const FoldCacheFile& f) { return f.name.substr(0, part.size()) == part; });
-  for (FoldCacheFile& f : files) cache->files.push_back(std::move(f));
-}
-
 int64_t FileClockNow() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -238,6 +220,49 @@ std::string PayloadText(const std::map<std::string, std::string>& parts) {
     AppendCacheText(text, '\n', &payload);
   }
   return payload;
+}
+
+FoldCachePart::FoldCachePart(std::string cache_path, std::string data_dir, std::string name)
+    : cache_path_(std::move(cache_path)), data_dir_(std::move(data_dir)), name_(std::move(name)) {
+  if (!kept()) return;
+  cache_ = ReadFoldCache(cache_path_, data_dir_);
+  if (cache_) parts_ = PayloadParts(cache_->payload);
+}
+
+const std::string* FoldCachePart::text() const {
+  auto part = parts_.find(name_);
+  return part == parts_.end() ? nullptr : &part->second;
+}
+
+FileChange FoldCachePart::Change(std::string_view file, const std::string& path,
+                                 const std::optional<FileStamp>& now,
+                                 const FileStamp** then) const {
+  *then = nullptr;
+  if (!now || !cache_ || !text()) return FileChange::kOther;
+  const std::string name = name_ + " " + std::string(file);
+  auto kept = std::find_if(cache_->files.begin(), cache_->files.end(),
+                           [&](const FoldCacheFile& f) { return f.name == name; });
+  if (kept == cache_->files.end()) return FileChange::kOther;
+  *then = &kept->stamp;
+  const int64_t granularity =
+      kept->stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
+  return CompareStamp(path, kept->stamp, *now, kept->taken_ns, granularity);
+}
+
+void FoldCachePart::Write(std::string text, std::vector<FoldCacheFile> files) {
+  if (!kept()) return;
+  if (!cache_) cache_ = FoldCache{.data_dir = data_dir_, .files = {}, .payload = {}};
+  parts_[name_] = std::move(text);
+  cache_->payload = PayloadText(parts_);
+  const std::string prefix = name_ + " ";
+  std::erase_if(cache_->files, [&](const FoldCacheFile& f) {
+    return f.name.compare(0, prefix.size(), prefix) == 0;
+  });
+  for (FoldCacheFile& f : files) {
+    f.name = prefix + f.name;
+    cache_->files.push_back(std::move(f));
+  }
+  (void)WriteFoldCache(cache_path_, *cache_);
 }
 
 }  // namespace qe6

@@ -131,17 +131,6 @@ struct FoldCache {
 // since 1970: the cache is dated by it, as the files are.
 int64_t FileClockNow();
 
-// How the file at `path` stands against the stamp the cache keeps of it
-// under `name` (kOther without one, or without `now`), with that stamp in
-// `*then`. A file system that keeps whole seconds of modification times
-// (two on FAT) ticks once a second; finer ones with the kernel's tick.
-FileChange ChangeOf(const FoldCache& cache, std::string_view name, const std::string& path,
-                    const std::optional<FileStamp>& now, const FileStamp** then);
-
-// Puts `files` in place of the cache's files whose names begin with
-// `part`: the files of one part of the payload.
-void ReplaceFiles(std::string_view part, std::vector<FoldCacheFile> files, FoldCache* cache);
-
 // Where the cache of `data_dir` lives: <cache home>/qe6/<hash of data_dir>,
 // the cache home $XDG_CACHE_HOME when it is absolute, else ~/.cache. None
 // without either.
@@ -180,6 +169,37 @@ bool ForEachRowFrom(const std::string& path, uint64_t offset,
 // others as they are. Malformed: no parts.
 std::map<std::string, std::string> PayloadParts(std::string_view payload);
 std::string PayloadText(const std::map<std::string, std::string>& parts);
+
+// One reader's part of the cache: its text and the stamps of the files it
+// was made from (named in the file after the part), read with the cache
+// and written back with the other parts as they were. Without a cache
+// path it holds nothing and writes nothing.
+class FoldCachePart {
+ public:
+  FoldCachePart(std::string cache_path, std::string data_dir, std::string name);
+
+  bool kept() const { return !cache_path_.empty(); }
+  // The part's text; none when the cache holds no such part.
+  const std::string* text() const;
+
+  // How the data directory's file `file` (at `path`, now stamped `now`)
+  // stands against the part's stamp of it (kOther without one, or without
+  // `now`), with that stamp in `*then`. A file system that keeps whole
+  // seconds of modification times (two on FAT) ticks once a second; finer
+  // ones with the kernel's tick.
+  FileChange Change(std::string_view file, const std::string& path,
+                    const std::optional<FileStamp>& now, const FileStamp** then) const;
+
+  // Writes the cache with `text` and the stamps of `files` (named without
+  // the part) in place of the part's; a cache that cannot be written is
+  // no fault.
+  void Write(std::string text, std::vector<FoldCacheFile> files);
+
+ private:
+  std::string cache_path_, data_dir_, name_;
+  std::optional<FoldCache> cache_;
+  std::map<std::string, std::string> parts_;
+};
 
 // FNV-1a, 64 bits: any one byte changed changes it.
 uint64_t Fnv1a64(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);

@@ -166,10 +166,8 @@ bool IsWholeRow(const std::string& name, const RowView& row) {
   }
 }
 
-// The part of the fold's cache that keeps what NewestOfSessions read,
-// and the name of the sessions file's stamp there.
+// The part of the fold's cache that keeps what NewestOfSessions read.
 constexpr char kIdsPart[] = "session ids";
-constexpr char kIdsFile[] = "session ids sessions.csv";
 
 // How far the ids of the sessions file were read, and the largest of them.
 struct IdsRead {
@@ -179,32 +177,16 @@ struct IdsRead {
 
 // What an earlier qe6 read of the sessions file's ids, as far as the file
 // is as it was then or only grew (the stamp `now`).
-IdsRead RecallSessionIds(const ApplicationStateT& state, const std::string& path,
+IdsRead RecallSessionIds(const FoldCachePart& cache, const std::string& path,
                          const std::optional<FileStamp>& now) {
-  std::optional<FoldCache> cache = ReadFoldCache(state.FoldCache, state.DataDir);
-  if (!cache) return {};
-  const std::map<std::string, std::string> parts = PayloadParts(cache->payload);
-  auto part = parts.find(kIdsPart);
   const FileStamp* then = nullptr;
-  if (part == parts.end() || ChangeOf(*cache, kIdsFile, path, now, &then) == FileChange::kOther)
-    return {};
-  CacheTextReader r(part->second);
+  if (cache.Change(kSessionsFile, path, now, &then) == FileChange::kOther) return {};
+  CacheTextReader r(*cache.text());
   IdsRead read;
   if (!r.Number(&read.newest, ' ') || !r.Number(&read.read_to, '\n') || !r.rest().empty() ||
       read.read_to != static_cast<uint64_t>(then->size))
     return {};
   return read;
-}
-
-void KeepSessionIds(const ApplicationStateT& state, const IdsRead& read, const FileStamp& stamp,
-                    int64_t taken) {
-  std::optional<FoldCache> cache = ReadFoldCache(state.FoldCache, state.DataDir);
-  if (!cache) cache = FoldCache{.data_dir = state.DataDir, .files = {}, .payload = {}};
-  std::map<std::string, std::string> parts = PayloadParts(cache->payload);
-  parts[kIdsPart] = std::to_string(read.newest) + ' ' + std::to_string(read.read_to) + '\n';
-  cache->payload = PayloadText(parts);
-  ReplaceFiles(kIdsPart, {{kIdsFile, stamp, taken}}, &*cache);
-  (void)WriteFoldCache(state.FoldCache, *cache);
 }
 
 // Takes into `read` every id of the sessions file's rows past what it has
@@ -256,12 +238,14 @@ int64_t NewestOfSessions(ApplicationStateT& state, bool recall) {
   }
   const int64_t taken = FileClockNow();
   const std::optional<FileStamp> stamp = StampOf(path);
-  read = RecallSessionIds(state, path, stamp);
+  FoldCachePart cache(state.FoldCache, state.DataDir, kIdsPart);
+  read = RecallSessionIds(cache, path, stamp);
   const uint64_t recalled = read.read_to;
   ReadSessionIdsSince(path, &read);
   if (stamp && read.read_to != recalled && read.read_to == static_cast<uint64_t>(stamp->size) &&
       StampOf(path) == stamp)
-    KeepSessionIds(state, read, *stamp, taken);
+    cache.Write(std::to_string(read.newest) + ' ' + std::to_string(read.read_to) + '\n',
+                {{kSessionsFile, *stamp, taken}});
   return read.newest;
 }
 
