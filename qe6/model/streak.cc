@@ -75,22 +75,12 @@ std::optional<DayStreak> DaySummary::StreakOn(int64_t today) {
   streak.any = true;
   for (auto it = games_.lower_bound(today); it != games_.end(); ++it)
     streak.games_today += it->second;
-  // Days after today count as today: the last span, cut at today, joins
-  // the spans that reach today.
-  auto last = std::lower_bound(spans_.begin(), spans_.end(), Span(today + 1, INT64_MIN));
-  const bool later = last != spans_.end();
-  int64_t first = 0, end = 0;
-  if (last != spans_.begin() && std::prev(last)->second >= today - (later ? 1 : 0)) {
-    --last;
-    first = last->first;
-    end = std::min(last->second, today);
-    if (later) end = today;
-  } else if (later) {
-    first = end = today;
-  } else {
-    first = spans_.back().first;
-    end = spans_.back().second;
-  }
+  // Days after today count as today. The streak runs back from the last
+  // day, through the span that holds it or ends the day before.
+  const int64_t end = std::min(spans_.back().second, today);
+  auto span = std::upper_bound(spans_.begin(), spans_.end(), Span(end, INT64_MAX));
+  const int64_t first =
+      span != spans_.begin() && std::prev(span)->second >= end - 1 ? std::prev(span)->first : end;
   streak.last_day = end;
   // The streak ends today or yesterday, or it has ended.
   if (end < today - 1) return streak;
