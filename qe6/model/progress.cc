@@ -11,9 +11,6 @@ namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 
-// Floor division, for days before 1970.
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 // The moment a week ends, for the count of the cards known then: the
 // midnight that begins its next Monday, counted as a session's day is (its
 // local date at midnight UTC).

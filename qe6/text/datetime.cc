@@ -7,6 +7,13 @@
 #include "qe6/text/utf8.h"
 
 namespace qe6 {
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
 namespace {
 
 __extension__ typedef __int128 Int128;  // holds any difference of two int64
@@ -33,12 +40,6 @@ void CivilFromDays(int64_t z, int64_t* y, int* m, int* d) {
   *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   *y = yoe + era * 400 + (*m <= 2);
-}
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
 }
 
 std::string Pad(int64_t v, int width) {

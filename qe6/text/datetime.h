@@ -33,6 +33,9 @@ struct DateTime {
 // wall-clock difference, saturated to the 64-bit range.
 Duration Sub(const DateTime& end, const DateTime& start);
 
+// a / b rounded down, for dates before 1970 as after.
+int64_t FloorDiv(int64_t a, int64_t b);
+
 // The moment at `unix` seconds and `nanos` in the process's local zone (TZ
 // honoured), without a monotonic reading.
 DateTime LocalDateTime(int64_t unix, int32_t nanos);
