@@ -17,11 +17,9 @@
 namespace qe6 {
 
 int64_t MonthOfDay(int64_t day) {
-  DateTime t;
-  t.Unix = day * 86400;
   int64_t year;
   int month, day_of_month;
-  LocalDate(t, &year, &month, &day_of_month);
+  LocalDate(DateTimeOfDay(day), &year, &month, &day_of_month);
   return year * 12 + month - 1;
 }
 

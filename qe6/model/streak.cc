@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace qe6 {
-namespace {
-
-std::string DateOfDay(int64_t day) {
-  DateTime t;
-  t.Unix = day * 86400;
-  return DateText(t);
-}
-
-}  // namespace
 
 void DaySummary::Add(int64_t day) {
   if (day >= count_from_) ++games_[day];
@@ -96,7 +87,7 @@ RowObserver DayStreakObserver(DaySummary* counter) {
 
 std::string DayStreakText(const DayStreak& streak) {
   if (streak.days == 0) {
-    return "Your day streak ended after " + DateOfDay(streak.last_day) +
+    return "Your day streak ended after " + DayText(streak.last_day) +
            ": a game today starts a new one.";
   }
   const std::string today =

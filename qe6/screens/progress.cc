@@ -15,13 +15,6 @@ const char* const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-DateTime AtDay(int64_t day) {
-  DateTime t;
-  t.Unix = day * 86400;
-  return t;
-}
-
-std::string DateOf(int64_t day) { return DateText(AtDay(day)); }
 
 // Monday 0 to Sunday 6.
 size_t WeekdayOf(int64_t day) { return static_cast<size_t>(day - FirstDayOfWeek(WeekOfDay(day))); }
@@ -29,7 +22,7 @@ size_t WeekdayOf(int64_t day) { return static_cast<size_t>(day - FirstDayOfWeek(
 int MonthOf(int64_t day, int* day_of_month) {
   int64_t year;
   int month;
-  LocalDate(AtDay(day), &year, &month, day_of_month);
+  LocalDate(DateTimeOfDay(day), &year, &month, day_of_month);
   return month;
 }
 
@@ -135,7 +128,7 @@ void PrintAccuracy(const ProgressData& data, std::ostream& out) {
   // "of 1 answers" would read oddly; weeks are named by their Monday.
   auto words = [](const ProgressData::Week* w, const char* noun) {
     return Percent(w->totals) + " of " + std::to_string(w->totals.answers) + noun + " (" +
-           DateOf(FirstDayOfWeek(w->week)) + ")";
+           DayText(FirstDayOfWeek(w->week)) + ")";
   };
   out << WrapWords("Best week: " + words(best, best->totals.answers == 1 ? " answer" : " answers") +
                    "; worst: " + words(worst, "") + ".")

@@ -14,6 +14,14 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
+DateTime DateTimeOfDay(int64_t day) {
+  DateTime t;
+  t.Unix = day * 86400;
+  return t;
+}
+
+std::string DayText(int64_t day) { return DateText(DateTimeOfDay(day)); }
+
 namespace {
 
 __extension__ typedef __int128 Int128;  // holds any difference of two int64

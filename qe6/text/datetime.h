@@ -36,6 +36,11 @@ Duration Sub(const DateTime& end, const DateTime& start);
 // a / b rounded down, for dates before 1970 as after.
 int64_t FloorDiv(int64_t a, int64_t b);
 
+// Midnight UTC of `day` (days since 1970-01-01), whose date is that day.
+DateTime DateTimeOfDay(int64_t day);
+// Its date, for people: 2026-03-01.
+std::string DayText(int64_t day);
+
 // The moment at `unix` seconds and `nanos` in the process's local zone (TZ
 // honoured), without a monotonic reading.
 DateTime LocalDateTime(int64_t unix, int32_t nanos);
