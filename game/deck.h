@@ -35,6 +35,11 @@ std::set<std::string> enabled_set_names(const std::map<int64_t, qe6::SetMetadata
 // not read, on `err`.
 void say_set_file_error(const qe6::Error& error, std::ostream& err);
 
+// Said under "You have not selected any sets!", when a game finds no card
+// to play: how to begin.
+inline constexpr char kHowToBegin[] =
+    "Switch one on in \"play a game!\", or learn a row at a time: \"learn new kana ->\".\n";
+
 // Leaves out the cards whose family is switched off in the settings; cards
 // without a family always stay.
 void drop_disabled_families(const qe6::ApplicationSettingsT& settings, qe6::Deck* deck);

@@ -35,7 +35,7 @@ bool configure_families(qe6::ApplicationStateT& state, const MenuTree& menus,
   }
   const std::vector<std::string> families = deck_families(deck);
   if (families.empty()) {
-    err << "You have not selected any sets!\n";
+    err << "You have not selected any sets!\n" << kHowToBegin;
     return true;
   }
 

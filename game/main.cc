@@ -16,6 +16,7 @@
 #include "game/command_line.h"
 #include "game/qe6game.h"
 #include "game/set_menus.h"
+#include "qe6/store/kana_path.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
   world.look_alikes = [xdg_data_dirs] {
     return (std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path() /
             qe6::kLookAlikesFile)
+        .string();
+  };
+  world.kana_path = [xdg_data_dirs] {
+    return (std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path() /
+            qe6::kKanaPathFile)
         .string();
   };
   world.terminal_rows = [] {

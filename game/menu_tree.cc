@@ -29,6 +29,7 @@ MenuTree::MenuTree()
       ACTN_GAME_LOOK_ALIKES(Leaf(ACTN_ID_GAME_LOOK_ALIKES, "drill the look-alikes ->\n")),
       ACTN_KANA_CHART(Leaf(ACTN_ID_KANA_CHART, "your kana chart")),
       ACTN_PROGRESS(Leaf(ACTN_ID_PROGRESS, "your progress ->")),
+      ACTN_LEARN_NEW_KANA(Leaf(ACTN_ID_LEARN_NEW_KANA, "learn new kana ->")),
       OPTN_USE_ADVANCED(Leaf(OPTN_ID_USE_ADVANCED, "use advanced cards")),
       OPTN_ASCII_ART(Leaf(OPTN_ID_ASCII_ART, "ascii art")),
       OPTN_INFINI_PRACTICE(Leaf(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
@@ -51,7 +52,8 @@ MenuTree::MenuTree()
            {&OPTION_STATS_AFTER_IMAGE_VIEW_ALL});
   MENU_MAIN = Menu(MENU_ID_MAIN, "main",
                    {&MENU_PRACTICE, &MENU_SETTINGS, &MENU_STATS_TIME_TRIAL,
-                    &MENU_STATS_AFTER_IMAGE, &ACTN_KANA_CHART, &ACTN_PROGRESS});
+                    &MENU_STATS_AFTER_IMAGE, &ACTN_KANA_CHART, &ACTN_PROGRESS,
+                    &ACTN_LEARN_NEW_KANA});
 }
 
 }  // namespace qe6game

@@ -34,7 +34,8 @@ inline constexpr int64_t ACTN_ID_KANA_CHART = 15;
 inline constexpr int64_t ACTN_ID_GAME_REVIEW_DUE = 16;
 inline constexpr int64_t ACTN_ID_GAME_LOOK_ALIKES = 17;
 inline constexpr int64_t ACTN_ID_PROGRESS = 18;
-inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 19;
+inline constexpr int64_t ACTN_ID_LEARN_NEW_KANA = 19;
+inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 20;
 
 // The menu tree, the set entries made at start-up and the tables that lead
 // from an entry's id back to its set. One per run.
@@ -56,6 +57,7 @@ struct MenuTree {
   orrel::OptionMenu ACTN_GAME_LOOK_ALIKES;
   orrel::OptionMenu ACTN_KANA_CHART;
   orrel::OptionMenu ACTN_PROGRESS;
+  orrel::OptionMenu ACTN_LEARN_NEW_KANA;
   orrel::OptionMenu OPTN_USE_ADVANCED;
   orrel::OptionMenu OPTN_ASCII_ART;
   orrel::OptionMenu OPTN_INFINI_PRACTICE;

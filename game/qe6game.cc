@@ -10,6 +10,7 @@
 #include "game/after_image.h"
 #include "game/deck.h"
 #include "game/families.h"
+#include "game/lesson.h"
 #include "game/set_menus.h"
 #include "game/settings.h"
 #include "game/time_trial.h"
@@ -132,6 +133,8 @@ Exit Program::StartUp() {
   last_session_id = print_last_session_summary(state, *world.out);
   if (last_session_id != -1 && streak.any)
     *world.out << qe6::DayStreakText(streak) << "\n";
+  // The first run's summary leaves its line open for the menu.
+  if (last_session_id != -1) SayPathAtStartUp();
   ShowSettings(/*start=*/true);
   return std::nullopt;
 }
@@ -201,9 +204,11 @@ Exit Program::Dispatch(int64_t callback_event, int64_t* next_menu) {
     case ACTN_ID_PROGRESS:
       return ViewProgress();
     case ACTN_ID_GAME_REVIEW_DUE:
-      return PlayDue();
+      return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this] { return DueDeck(); });
     case ACTN_ID_GAME_LOOK_ALIKES:
-      return PlayLookAlikes();
+      return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this] { return LookAlikeDrillDeck(); });
+    case ACTN_ID_LEARN_NEW_KANA:
+      return LearnNewKana(next_menu);
     default:
       break;  // entries that lead nowhere yet, and -1
   }
@@ -218,7 +223,7 @@ std::optional<qe6::Deck> Program::SwitchedOnDeck() {
   }
   drop_disabled_families(state.Settings, &deck);
   if (deck.empty()) {
-    *world.err << "You have not selected any sets!\n";
+    *world.err << "You have not selected any sets!\n" << kHowToBegin;
     return std::nullopt;
   }
   return deck;
@@ -251,7 +256,7 @@ std::optional<qe6::HistoryModel> Program::ModelledHistory(const qe6::Deck& deck,
   return std::nullopt;
 }
 
-Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
+Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given, const Lesson* lesson) {
   world.out->flush();  // the check may wait for another qe6's save
   if (qe6::MaybeError blocker =
           qe6::StatisticsGameBlocker(state, StatisticsLoadOf(game), LockWaitOf(world))) {
@@ -260,7 +265,13 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
     return {.saved = false, .status = std::nullopt, .missed = {}};
   }
   bool drawn = false;
-  std::optional<qe6::Deck> deck = given ? std::optional(*given) : GameDeck(&drawn);
+  std::optional<qe6::Deck> deck;
+  if (lesson) {
+    deck = lesson->fresh;
+    deck->insert(deck->end(), lesson->due.begin(), lesson->due.end());
+  } else {
+    deck = given ? std::optional(*given) : GameDeck(&drawn);
+  }
   if (!deck) return {.saved = false, .status = std::nullopt, .missed = {}};
   const qe6::RomajiIndex index = EveryCardByRomaji();
   qe6::SessionT& session = state.Session;
@@ -275,9 +286,11 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
   World playing = world;
   playing.signals = &hold;
   // A drawn deck is asked in the order drawn.
-  const bool played = game == APP_GAME_AFTER_IMAGE
-                          ? game_after_image(state, *deck, playing, terminal, !drawn, index)
-                          : game_time_trial(state, *deck, playing, terminal, !drawn, index);
+  const bool played =
+      lesson ? game_lesson(state, lesson->fresh, lesson->due, playing, terminal, index)
+      : game == APP_GAME_AFTER_IMAGE
+          ? game_after_image(state, *deck, playing, terminal, !drawn, index)
+          : game_time_trial(state, *deck, playing, terminal, !drawn, index);
   if (!played) return {.saved = false, .status = EndOfInput(), .missed = {}};  // nothing kept
   session.End = world.clock->Now();
   if (game == APP_GAME_AFTER_IMAGE) {
@@ -301,9 +314,10 @@ Program::Round Program::PlayRound(int64_t game, const qe6::Deck* given) {
   return round;
 }
 
-Exit Program::PlayGame(int64_t game, int64_t* next_menu) {
+Exit Program::PlayGame(int64_t game, int64_t* next_menu, const Dealer& deal) {
   std::optional<qe6::Deck> retry;
   for (;;) {
+    if (!retry && deal && !(retry = deal())) return std::nullopt;
     Round round = PlayRound(game, retry ? &*retry : nullptr);
     retry.reset();
     if (!round.saved || !state.Settings.InfiniPractice) return round.status;

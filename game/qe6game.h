@@ -5,6 +5,7 @@
 #define GAME_QE6GAME_H_
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "orrel/orrel.h"
 #include "qe6/model/confusions.h"
 #include "qe6/model/history.h"
+#include "qe6/model/kana_path.h"
+#include "qe6/store/look_alikes.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6game {
@@ -99,12 +102,20 @@ class Program {
     qe6::Deck missed;  // the cards answered wrong, in the order asked
   };
   // `given`: the cards to play instead of a new deck (shuffled): the misses
-  // again, what is due, the look-alikes.
-  Round PlayRound(int64_t game, const qe6::Deck* given = nullptr);
-  // "play time trial" or "play after image": one round, or with
-  // infini-practice round after round (or the misses of the last one again)
-  // until the player goes back to the main menu.
-  Exit PlayGame(int64_t game, int64_t* next_menu);
+  // again, what is due, the look-alikes. `lesson`: a lesson's drill of its
+  // new cards and the due ones instead (a time trial).
+  struct Lesson {
+    qe6::Deck fresh, due;
+  };
+  Round PlayRound(int64_t game, const qe6::Deck* given = nullptr, const Lesson* lesson = nullptr);
+  // Deals the deck of a round of a game that is not played on a new deck:
+  // none, having said why, when there is nothing to play.
+  using Dealer = std::function<std::optional<qe6::Deck>()>;
+  // "play time trial" or "play after image" (without a `deal`), the review
+  // or the drill: one round, or with infini-practice round after round (or
+  // the misses of the last one again) until the player goes back to the
+  // main menu.
+  Exit PlayGame(int64_t game, int64_t* next_menu, const Dealer& deal = nullptr);
   // The cards of `sets` for a statistics view, whether they are switched
   // on for play or not, the advanced ones as `advanced` says (by default as
   // the settings do); none, having said why, when a set file cannot be
@@ -129,14 +140,31 @@ class Program {
   // The chart of every discovered set's kana and their recall.
   Exit ViewKanaChart();
   Exit ViewProgress();
-  // A time trial of the switched-on cards that are due, the least known
-  // first when there are many; or when the next falls due.
-  Exit PlayDue();
-  // A time trial of the cards mixed up most and their look-alikes.
-  Exit PlayLookAlikes();
-  // One time trial of `cards`, shuffled: the program ends once it is saved,
-  // as after any game, unless infini-practice is on.
-  Exit PlayGiven(const qe6::Deck& cards);
+  // The switched-on cards that are due, the least known first when there
+  // are many; none, having said when the next falls due, when none is.
+  std::optional<qe6::Deck> DueDeck();
+  // The cards mixed up most and their look-alikes; none, having said why,
+  // when there is nothing to drill.
+  std::optional<qe6::Deck> LookAlikeDrillDeck();
+  // The look-alike table: the learner's own, else the one that came with
+  // qe6; an error when neither can be read. `*file`: the one read.
+  qe6::Result<qe6::LookAlikeGroups> LookAlikeTable(std::string* file);
+
+  // "learn new kana ->": where the learner stands on the path, and its menu
+  // of a lesson, a review of the rows learnt, and back.
+  Exit LearnNewKana(int64_t* next_menu);
+  // The path resolved against every card of every set: the learner's own
+  // path file or the one that came with qe6, then each set file's own.
+  // None when a set or path file cannot be read, which is said on `err`
+  // (null: nothing is said).
+  std::optional<qe6::KanaPath> KanaPathNow(std::ostream* err);
+  // The lesson of the row after the rows introduced: each new kana shown,
+  // then the drill of the row with the due cards of the rows before.
+  Exit PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing);
+  // The line under the streak at start-up, from the fold's cache alone:
+  // left out when the cache does not hold the path's cards.
+  void SayPathAtStartUp();
+  bool path_told = false;  // the path's unknown names have been said
 };
 
 }  // namespace qe6game

@@ -26,20 +26,6 @@
 #include "qe6/text/utf8.h"
 
 namespace qe6game {
-namespace {
-
-// The most cards one review of what is due asks.
-constexpr size_t kReviewCards = 20;
-
-}  // namespace
-
-Exit Program::PlayGiven(const qe6::Deck& cards) {
-  const Round round = PlayRound(APP_GAME_TIME_TRIAL, &cards);
-  // With infini-practice a saved round leads back to the menu, for the
-  // next review or drill.
-  if (round.saved && state.Settings.InfiniPractice) return std::nullopt;
-  return round.status;
-}
 
 Exit Program::ViewKanaChart() {
   // A set file changed while qe6 runs is named, and the chart is not
@@ -73,7 +59,7 @@ Exit Program::ViewProgress() {
   return std::nullopt;
 }
 
-Exit Program::PlayDue() {
+std::optional<qe6::Deck> Program::DueDeck() {
   std::optional<qe6::Deck> deck = SwitchedOnDeck();
   if (!deck) return std::nullopt;
   std::optional<qe6::HistoryModel> history = ModelledHistory(*deck, "to tell what is due", "");
@@ -94,12 +80,23 @@ Exit Program::PlayDue() {
     return std::nullopt;
   }
   qe6::Deck review;
-  for (size_t i = 0; i < due.due.size() && i < kReviewCards; ++i)
-    review.push_back((*deck)[due.due[i].place]);
-  return PlayGiven(review);
+  for (size_t place : qe6::ReviewPlaces(due.due)) review.push_back((*deck)[place]);
+  return review;
 }
 
-Exit Program::PlayLookAlikes() {
+qe6::Result<qe6::LookAlikeGroups> Program::LookAlikeTable(std::string* file) {
+  // The learner's own table when there is one, else the one that came with
+  // qe6.
+  std::string table = qe6::PathJoin({state.DataDir, qe6::kLookAlikesFile});
+  struct stat st;
+  if (lstat(table.c_str(), &st) != 0 && errno == ENOENT)
+    table = world.look_alikes ? world.look_alikes() : "";
+  *file = table;
+  if (table.empty()) return {.error = qe6::Error{"no look-alike table came with qe6"}};
+  return qe6::ReadLookAlikes(table);
+}
+
+std::optional<qe6::Deck> Program::LookAlikeDrillDeck() {
   auto [cards, cards_err] = CardsOf(DiscoveredSets(), state.Settings.Advanced);
   if (cards_err) {
     say_set_file_error(*cards_err, *world.err);
@@ -119,18 +116,9 @@ Exit Program::PlayLookAlikes() {
                << ").\n";
     return std::nullopt;
   }
-  // The learner's own table when there is one, else the one that came with
-  // qe6. Without either the mix-ups alone make the drill.
-  std::string table = qe6::PathJoin({state.DataDir, qe6::kLookAlikesFile});
-  struct stat st;
-  if (lstat(table.c_str(), &st) != 0 && errno == ENOENT)
-    table = world.look_alikes ? world.look_alikes() : "";
-  qe6::Result<qe6::LookAlikeGroups> groups;
-  if (table.empty()) {
-    groups.error = qe6::Error{"no look-alike table came with qe6"};
-  } else {
-    groups = qe6::ReadLookAlikes(table);
-  }
+  // Without a table the mix-ups alone make the drill.
+  std::string table;
+  const qe6::Result<qe6::LookAlikeGroups> groups = LookAlikeTable(&table);
   if (groups.error) {
     *world.err << "qe6: couldn't read the look-alike table ("
                << qe6::Printable(groups.error->message)
@@ -152,7 +140,7 @@ Exit Program::PlayLookAlikes() {
       qe6::LookAlikeDeckOf(cards, qe6::RecallsNow(history.records, world.clock->Now()),
                            history.confusions, groups.value, switched_on);
   if (drill.cards.empty() && on.empty()) {
-    *world.err << "You have not selected any sets!\n";
+    *world.err << "You have not selected any sets!\n" << kHowToBegin;
     return std::nullopt;
   }
   if (drill.cards.empty()) {
@@ -167,7 +155,7 @@ Exit Program::PlayLookAlikes() {
     *world.out << qe6::WrapWords(why + ".") << "\n";
     return std::nullopt;
   }
-  return PlayGiven(drill.cards);
+  return drill.cards;
 }
 
 }  // namespace qe6game

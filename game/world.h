@@ -114,6 +114,8 @@ struct World {
   // Where the look-alike table that came with qe6 is, for a data directory
   // without its own; asked only when a drill needs it. None or "": nowhere.
   std::function<std::string()> look_alikes;
+  // Where the kana path that came with qe6 is, likewise.
+  std::function<std::string()> kana_path;
 };
 
 // How the program waits for the lock of the statistics files while another

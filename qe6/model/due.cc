@@ -28,4 +28,10 @@ DueCards DueCardsOf(const std::vector<CardRecordT>& records, const std::vector<d
   return cards;
 }
 
+std::vector<size_t> ReviewPlaces(const std::vector<DueCards::Card>& due) {
+  std::vector<size_t> places;
+  for (size_t i = 0; i < due.size() && i < kReviewCards; ++i) places.push_back(due[i].place);
+  return places;
+}
+
 }  // namespace qe6

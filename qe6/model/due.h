@@ -40,6 +40,14 @@ struct DueCards {
 // not due.
 DueCards DueCardsOf(const std::vector<CardRecordT>& records, const std::vector<double>& recall);
 
+// The most cards one review of what is due asks.
+inline constexpr size_t kReviewCards = 20;
+
+// The cards a review asks of `due` (as DueCardsOf orders them): all of
+// them, or the first kReviewCards (the misses, then the lowest recall), as
+// places in the deck.
+std::vector<size_t> ReviewPlaces(const std::vector<DueCards::Card>& due);
+
 }  // namespace qe6
 
 #endif  // QE6_MODEL_DUE_H_

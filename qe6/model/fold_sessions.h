@@ -141,6 +141,12 @@ inline void Remember(CardRecordT* r, const SessionStart& start, bool right) {
                               right ? kMemoryGood : kMemoryAgain);
   r->last_review = start;
   r->missed_last = !right;
+  if (!right) return;
+  if (r->right_day == CardRecordT::kNoRightDay) {
+    r->right_day = start.day;
+  } else if (r->right_day != start.day) {
+    r->right_on_two_days = true;
+  }
 }
 
 // Each part held keeps totals for every card of the deck: a deck larger

@@ -226,13 +226,19 @@ void CatchUp(const std::string& data_dir, const FoldCachePart& cache, const Hist
 Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
                                  const HistoryWants& wants, std::ostream& err,
                                  const std::string& cache_path) {
-  if (cache_path.empty()) return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  const Error uncached{"the fold's cache holds no fold of these cards"};
+  if (cache_path.empty()) {
+    if (wants.cache_only) return {.error = uncached};
+    return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  }
   // The clock before the stamps: a file changed within a tick of it may
   // change again unseen (CompareStamp).
   const int64_t taken = FileClockNow();
   const HistoryStamps before = StampHistory(data_dir);
-  if (!before.answers || !before.sessions)
+  if (!before.answers || !before.sessions) {
+    if (wants.cache_only) return {.error = uncached};
     return LoadFresh(data_dir, deck, wants, err, nullptr, nullptr);
+  }
   CachedHistory known;
   bool changed = true;
   FoldCachePart cache(cache_path, data_dir, kHistoryPart);
@@ -251,7 +257,9 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   const bool count = wants.confusions && !known.has_confusions;
   Result<HistoryModel> history;
   uint64_t mistake_rows = 0;
-  if (fold == known.folds.end()) {
+  if (fold == known.folds.end() && wants.cache_only) {
+    history.error = uncached;  // what was caught up is kept all the same
+  } else if (fold == known.folds.end()) {
     HistoryWants fresh = wants;
     fresh.confusions = count;
     int64_t floor = kNoSession;

@@ -70,6 +70,10 @@ struct HistoryWants {
   // file is not read.
   bool memory = true;
   bool progress = false;
+  // Only what the fold's cache holds of the deck, with what was appended
+  // since: when it holds no fold of the deck (or there is no cache), an
+  // error, and the files are not read whole.
+  bool cache_only = false;
 };
 
 // The history of the cards of `deck` in the data directory `data_dir`. A

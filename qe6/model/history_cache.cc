@@ -43,7 +43,8 @@ void AppendFold(const CachedFold& fold, std::string* out) {
     AppendNumbers(out, r.answers, r.right, r.right_sum, r.best, r.worst);
     out->back() = ' ';
     *out += Hex(BitsOf(r.memory.difficulty)) + ' ' + Hex(BitsOf(r.memory.stability)) + ' ';
-    AppendNumbers(out, r.last_review.unix, r.last_review.day, int{r.missed_last});
+    AppendNumbers(out, r.last_review.unix, r.last_review.day, int{r.missed_last}, r.right_day,
+                  int{r.right_on_two_days});
   }
   *out += "months ";
   AppendNumbers(out, fold.months_tally.size());
@@ -84,17 +85,21 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
     int64_t id = 0;
     CardRecordT c;
     uint64_t difficulty = 0, stability = 0;
-    int missed = 0;
+    int missed = 0, two_days = 0;
     if (!r->Text(&set, ' ') || !r->Number(&id, ' ') || !r->Number(&c.answers, ' ') ||
         !r->Number(&c.right, ' ') || !r->Number(&c.right_sum, ' ') || !r->Number(&c.best, ' ') ||
         !r->Number(&c.worst, ' ') || !r->Number(&difficulty, ' ', 16) ||
         !r->Number(&stability, ' ', 16) || !r->Number(&c.last_review.unix, ' ') ||
-        !r->Number(&c.last_review.day, ' ') || !r->Number(&missed, '\n'))
+        !r->Number(&c.last_review.day, ' ') || !r->Number(&missed, ' ') ||
+        !r->Number(&c.right_day, ' ') || !r->Number(&two_days, '\n'))
       return false;
     c.memory = {DoubleOf(difficulty), DoubleOf(stability)};
     c.missed_last = missed == 1;
+    c.right_on_two_days = two_days == 1;
     if (c.answers < 0 || c.right < 0 || c.right > c.answers || c.best < 0 || c.worst < c.best ||
-        missed < 0 || missed > 1 || !PlausibleMemory(c.memory) ||
+        missed < 0 || missed > 1 || two_days < 0 || two_days > 1 ||
+        (two_days == 1 && c.right_day == CardRecordT::kNoRightDay) ||
+        !PlausibleMemory(c.memory) ||
         (!fold->memory && c.memory.reviewed()))
       return false;
     fold->cards.emplace_back(std::move(set), id);

@@ -33,7 +33,7 @@ LookAlikeGroups::LookAlikeGroups(std::initializer_list<std::vector<std::string>>
   }
 }
 
-void LookAlikeGroups::Add(const std::vector<std::string_view>& group) {
+void LookAlikeGroups::Add(const std::vector<std::string_view>& group, std::string_view hint) {
   for (std::string_view character : group) {
     auto it = index_.find(character);
     if (it == index_.end()) {
@@ -43,6 +43,7 @@ void LookAlikeGroups::Add(const std::vector<std::string_view>& group) {
     members_.push_back(it->second);
   }
   ends_.push_back(static_cast<uint32_t>(members_.size()));
+  hints_.emplace_back(hint);
 }
 
 std::vector<std::vector<std::string>> LookAlikeGroups::Nested() const {
@@ -62,6 +63,14 @@ LookAlikeGroups ParseLookAlikes(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     line = line.substr(0, line.find('#'));
+    std::string_view hint;
+    if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+      hint = line.substr(colon + 1);
+      line = line.substr(0, colon);
+      while (!hint.empty() && SpaceAt(hint, 0) != 0) hint.remove_prefix(SpaceAt(hint, 0));
+      while (!hint.empty() && (hint.back() == ' ' || hint.back() == '\t' || hint.back() == '\r'))
+        hint.remove_suffix(1);
+    }
     group.clear();
     for (size_t at = 0; at < line.size();) {
       if (size_t space = SpaceAt(line, at)) {
@@ -73,7 +82,7 @@ LookAlikeGroups ParseLookAlikes(std::string_view text) {
       group.push_back(line.substr(at, token - at));
       at = token;
     }
-    if (group.size() >= 2) groups.Add(group);
+    if (group.size() >= 2) groups.Add(group, hint);
   }
   return groups;
 }

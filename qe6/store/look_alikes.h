@@ -32,8 +32,9 @@ class LookAlikeGroups {
   // small tables built in code); a group of fewer than two is dropped.
   LookAlikeGroups(std::initializer_list<std::vector<std::string>> groups);
 
-  // Appends a group of these characters.
-  void Add(const std::vector<std::string_view>& group);
+  // Appends a group of these characters, with what tells them apart (none
+  // when empty).
+  void Add(const std::vector<std::string_view>& group, std::string_view hint = {});
 
   size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -44,6 +45,9 @@ class LookAlikeGroups {
     const uint32_t begin = g == 0 ? 0 : ends_[g - 1];
     return std::span<const uint32_t>(members_).subspan(begin, ends_[g] - begin);
   }
+  // What tells the characters of group `g` apart, as its line says after
+  // its colon; empty when it says nothing.
+  const std::string& Hint(size_t g) const { return hints_[g]; }
   // Each group's characters, in the order written.
   std::vector<std::vector<std::string>> Nested() const;
   bool operator==(const LookAlikeGroups& other) const { return Nested() == other.Nested(); }
@@ -59,11 +63,15 @@ class LookAlikeGroups {
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> index_;  // into characters_
   std::vector<uint32_t> members_;
   std::vector<uint32_t> ends_;  // where each group's members end
+  std::vector<std::string> hints_;  // by group
 };
 
 // A line holds the characters of one group, separated by spaces or tabs
 // (an ideographic space, or a byte order mark, counts as one);
-// "#" begins a comment to the end of its line. A group of fewer than two
+// "#" begins a comment to the end of its line. A colon ends the characters:
+// what follows it, without the spaces around it, is the group's hint, for a
+// learner meeting one of them ("シ's short strokes lie flatter."). A group
+// of fewer than two
 // characters says nothing and is dropped. Lines that are not UTF-8 are
 // taken as they are: they simply match no card.
 LookAlikeGroups ParseLookAlikes(std::string_view text);

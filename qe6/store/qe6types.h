@@ -178,6 +178,12 @@ struct CardRecordT {
   // Whether that review was a wrong answer: the card is relearnt, and due
   // at once, whatever the model says of its recall, until answered right.
   bool missed_last = false;
+  // The local day of one review answered right (kNoRightDay: none), and
+  // whether another was answered right on a different day: a card is
+  // known across a night's sleep once it has been.
+  static constexpr int64_t kNoRightDay = INT64_MIN;
+  int64_t right_day = kNoRightDay;
+  bool right_on_two_days = false;
 };
 
 }  // namespace qe6

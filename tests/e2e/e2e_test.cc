@@ -188,8 +188,7 @@ TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {
                 kAfterImageMenu + kMainMenu +
                 "Input did not match required format. Please try again.\n" + PS1 +
                 "Please select an option from the list and try again.\n" + PS1 + "\n");
-  EXPECT_EQ(run.err, "You have not selected any sets!\nYou have not selected any sets!\n"
-                     "You have not selected any sets!\nYou have not selected any sets!\n");
+  EXPECT_EQ(run.err, kNoSets + kNoSets + kNoSets + kNoSets);
   EXPECT_EQ(Settings(), kDefaults);
 }
 
@@ -236,7 +235,7 @@ namespace {
 TEST_F(PlayerTest, AViewLeavesItsSetAsItWas) {
   RunResult run = Run("2\n2\n3\n0\n1\n");  // view kana, back, play
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "You have not selected any sets!\n");
+  EXPECT_EQ(run.err, kNoSets);
 }
 
 // The time-trial statistics view of a set with recorded answers.
@@ -381,8 +380,8 @@ namespace e2e {
 namespace {
 
 // A card answered a year ago is due: the review plays it, saves it, and
-// with infini-practice on comes back to the play menu, where the review
-// finds nothing due any more.
+// with infini-practice on offers the next round, which finds nothing due
+// any more and comes back to the play menu.
 TEST_F(PlayerTest, TheReviewPlaysWhatIsDue) {
   const std::string dir = ".local/share/qe6/";
   home_.Write(dir + "settings.json",
@@ -394,11 +393,11 @@ TEST_F(PlayerTest, TheReviewPlaysWhatIsDue) {
               "2025-01-01 10:01:00 +0000 UTC\n");
   home_.Write(dir + "results_time_trial.csv",
               "program_vers,session_id,character_id,set,result,duration\n0.0.1,0,0,kana,1,1s\n");
-  RunResult run = Run("0\n3\nka\n3\n");
+  RunResult run = Run("0\n3\nka\n0\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const std::string practice = PracticeMenu(false, {{false, "extra"}, {true, "kana"}});
-  const size_t saved = run.out.find("Statistics written to disk.\n" + practice +
+  const size_t saved = run.out.find("Statistics written to disk.\n" + InfiniMenu(false) +
                                     "Nothing is due now; the next card falls due on ");
   EXPECT_NE(saved, std::string::npos) << run.out;
   EXPECT_NE(run.out.find(": か of kana.\n" + practice + "\n", saved), std::string::npos);

@@ -643,7 +643,9 @@ TEST_F(FaultTest, NoThreadNoDifference) {
               "program_vers,session_id,session_game,set,character_id,typed\n0.0.1,4,0,kana,0,ki\n");
   const std::string input = "2\n0\n1\n";  // the overview, then the set view
   Invocation how;
-  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  // No fold's cache: both runs fold the files themselves.
+  how.env = {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+             "XDG_CACHE_HOME=/dev/null/none"};
   RunResult threads = RunQe6(home_.path().c_str(), input, how);
   how.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=clone,clone3",
                  "-e", "inject=clone,clone3:error=EAGAIN"};

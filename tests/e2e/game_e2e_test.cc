@@ -120,7 +120,7 @@ TEST_F(GameE2eTest, EndOfInputDuringAGameWritesNothing) {
 TEST_F(GameE2eTest, Refusals) {
   RunResult none = RunQe6(home_.path().c_str(), "0\n1\n");
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.err, "You have not selected any sets!\n");
+  EXPECT_EQ(none.err, kNoSets);
   EXPECT_NE(none.out.find(Practice(false) + Practice(false) + "\n"), std::string::npos);
 
   // The set file breaks after start-up: the game is refused, the menu stays.

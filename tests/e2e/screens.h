@@ -37,7 +37,8 @@ inline const std::string kMainMenu = Menu("main", {{false, "play a game!"},
                                                    {false, "time trial statistics"},
                                                    {false, "after image statistics"},
                                                    {false, "your kana chart"},
-                                                   {false, "your progress ->"}});
+                                                   {false, "your progress ->"},
+                                                   {false, "learn new kana ->"}});
 
 inline std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
   return Menu("settings", {{art, "ascii art"},
@@ -69,6 +70,19 @@ inline std::string StatsMenu(const std::vector<std::string>& sets) {
 
 inline const std::string kAfterImageMenu =
     Menu("after image statistics", {{false, "for all sets ->"}, {true, "back to main"}});
+
+// What a game says when no set is switched on, and how to begin.
+inline const std::string kNoSets =
+    "You have not selected any sets!\n"
+    "Switch one on in \"play a game!\", or learn a row at a time: \"learn new kana ->\".\n";
+
+// The menu after a round saved with infini-practice on.
+inline std::string InfiniMenu(bool misses) {
+  std::vector<std::pair<bool, std::string>> entries = {{false, "next round ->"}};
+  if (misses) entries.push_back({false, "retry the misses ->"});
+  entries.push_back({true, "back to main"});
+  return Menu("infini-practice", entries);
+}
 
 inline const std::string kNoSession =
     "When you've played a game, your last attempt will show up here.";

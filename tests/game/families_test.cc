@@ -50,7 +50,7 @@ TEST(FamiliesTest, TheMenuSwitchesAndSavesAtOnce) {
   std::ostringstream none_out;
   orrel::Terminal none(none_in, none_out);
   EXPECT_TRUE(configure_families(state, menus, none, qe6::LockWait{}, err));
-  EXPECT_EQ(err.str(), "You have not selected any sets!\n");
+  EXPECT_EQ(err.str(), std::string("You have not selected any sets!\n") + kHowToBegin);
   EXPECT_EQ(none_out.str(), "");
 
   menus.PRACTICE_SET_CALLBACKS.begin()->second->Enabled = true;

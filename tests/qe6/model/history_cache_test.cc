@@ -95,9 +95,10 @@ std::string ModelText(const Result<HistoryModel>& history) {
   out << (history.error ? "error: " + history.error->message : "ok") << "\n";
   char memory[160];
   for (const CardRecordT& r : history.value.records) {
-    std::snprintf(memory, sizeof memory, " %a %a %lld %lld %d", r.memory.difficulty,
+    std::snprintf(memory, sizeof memory, " %a %a %lld %lld %d %lld %d", r.memory.difficulty,
                   r.memory.stability, static_cast<long long>(r.last_review.unix),
-                  static_cast<long long>(r.last_review.day), r.missed_last ? 1 : 0);
+                  static_cast<long long>(r.last_review.day), r.missed_last ? 1 : 0,
+                  static_cast<long long>(r.right_day), r.right_on_two_days ? 1 : 0);
     out << r.answers << " " << r.right << " " << r.avg_right << " " << r.right_sum << " " << r.best
         << " " << r.worst << memory << "\n";
   }
@@ -322,7 +323,9 @@ TEST_F(HistoryCacheTest, ItsTextReadsBackAndRefusesWhatNoFoldGives) {
                                              .worst = 5,
                                              .memory = {5.25, 0.1},
                                              .last_review = {-7, -1},
-                                             .missed_last = true},
+                                             .missed_last = true,
+                                             .right_day = -9,
+                                             .right_on_two_days = true},
                                  CardRecordT()},
                      .months_tally = {{24300, MonthTally{3, {4, 2, 9}}}}});
   h.has_confusions = true;

@@ -24,5 +24,20 @@ TEST(LookAlikesTest, GroupsCommentsAndErrors) {
             "open " + dir.path() + "/none.txt: No such file or directory");
 }
 
+// A colon ends a group's characters; what follows is its hint, trimmed. A
+// line with a hint but one character is still no group.
+TEST(LookAlikesTest, HintsAfterAColon) {
+  const LookAlikeGroups groups = ParseLookAlikes(
+      "シ ツ : シ's short strokes lie flatter. # not the hint\n"
+      "る ろ\n"
+      "ぬ : alone\n"
+      "ね\tれ:\xE3\x80\x80two: colons \r\n");
+  ASSERT_EQ(groups.Nested(),
+            (std::vector<std::vector<std::string>>{{"シ", "ツ"}, {"る", "ろ"}, {"ね", "れ"}}));
+  EXPECT_EQ(groups.Hint(0), "シ's short strokes lie flatter.");
+  EXPECT_EQ(groups.Hint(1), "");
+  EXPECT_EQ(groups.Hint(2), "two: colons");
+}
+
 }  // namespace
 }  // namespace qe6

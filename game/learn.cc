@@ -1,0 +1,229 @@
+// "learn new kana": the path a beginner learns the kana by, a row at a
+// time; its menu, its lessons and the line it adds at start-up.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "game/deck.h"
+#include "game/play.h"
+#include "game/qe6game.h"
+#include "qe6/model/due.h"
+#include "qe6/model/memory.h"
+#include "qe6/screens/kana_path.h"
+#include "qe6/store/path.h"
+#include "qe6/text/qe6colours_unix.h"
+#include "qe6/text/utf8.h"
+
+namespace qe6game {
+namespace {
+
+// The most due cards of the rows learnt that a lesson mixes in.
+constexpr size_t kLessonDue = 10;
+
+// The ids of the entries of the menu of "learn new kana" and of a lesson,
+// beside "back to main".
+constexpr int64_t kLearnRow = 0;
+constexpr int64_t kReviewRows = 2;
+constexpr int64_t kStartDrill = 0;
+
+bool Missing(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Runs a menu of `entries` until one is chosen: its id, or none when the
+// input has ended.
+std::optional<int64_t> Choose(const char* title, std::vector<orrel::OptionMenu*> entries,
+                              orrel::Terminal& terminal) {
+  orrel::OptionMenu menu{.Id = -1, .Title = title, .Submenus = std::move(entries),
+                         .Marked = false};
+  auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
+  (void)err;  // a queue of 256 in a fresh handler cannot fail
+  (void)handler->RegisterMenu(&menu);  // ids are distinct
+  auto [id, menu_err] = handler->ExecuteMenu(menu.Id, qe6::PS1, /*returnControl=*/true);
+  if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return std::nullopt;
+  return id;
+}
+
+orrel::OptionMenu Entry(int64_t id, std::string title) {
+  return orrel::OptionMenu{.Id = id, .Title = std::move(title), .Submenus = std::nullopt,
+                           .Marked = false};
+}
+
+}  // namespace
+
+std::optional<qe6::KanaPath> Program::KanaPathNow(std::ostream* err) {
+  auto [cards, cards_err] = CardsOf(DiscoveredSets(), /*advanced=*/true);
+  if (cards_err) {
+    if (err) say_set_file_error(*cards_err, *err);
+    return std::nullopt;
+  }
+  std::set<std::string> sets;
+  for (const qe6::CardRef& card : cards) sets.insert(card->Set);
+  std::vector<qe6::PathRowText> rows;
+  // Takes the rows of the path file `file`; false, having said why, when it
+  // cannot be read. The path that came with qe6 names sets a learner may
+  // not play: their rows are passed over in silence.
+  const auto take = [&](const std::string& file, bool bundled) {
+    auto [read, read_err] = qe6::ReadKanaPath(file);
+    if (read_err) {
+      if (err) {
+        *err << "qe6: couldn't read the path of new kana (" << qe6::Printable(read_err->message)
+             << "): \"learn new kana ->\" cannot be used until it is mended.\n";
+      }
+      return false;
+    }
+    for (qe6::PathRowText& row : read) {
+      if (!bundled || sets.count(row.set)) rows.push_back(std::move(row));
+    }
+    return true;
+  };
+  const std::string own = qe6::PathJoin({state.DataDir, qe6::kKanaPathFile});
+  if (!Missing(own)) {
+    if (!take(own, /*bundled=*/false)) return std::nullopt;
+  } else if (const std::string bundled = world.kana_path ? world.kana_path() : "";
+             !bundled.empty() && !Missing(bundled)) {
+    if (!take(bundled, /*bundled=*/true)) return std::nullopt;
+  }
+  // Then the path beside each set file of the learner's own, if it has one.
+  std::set<std::string> files;
+  for (const qe6::SetMetadata* set : DiscoveredSets()) {
+    if (!files.insert(set->File).second) continue;
+    std::string file = set->File;
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) file.resize(file.size() - 5);
+    file += qe6::kSetPathExtension;
+    if (!Missing(file) && !take(file, /*bundled=*/false)) return std::nullopt;
+  }
+  return qe6::KanaPathOf(rows, cards);
+}
+
+Exit Program::LearnNewKana(int64_t* next_menu) {
+  for (;;) {
+    const std::optional<qe6::KanaPath> path = KanaPathNow(world.err);
+    if (!path) return std::nullopt;
+    if (!path_told) {
+      for (const std::string& line : qe6::PathUnknownLines(*path)) *world.err << line << "\n";
+      path_told = true;
+    }
+    std::ostream& out = *world.out;
+    if (path->rows.empty()) {
+      out << qe6::PathWhereText(*path, {}) << "\n";
+      return std::nullopt;
+    }
+    std::optional<qe6::HistoryModel> history =
+        ModelledHistory(path->deck, "to tell where you stand on the path", "");
+    if (!history) return std::nullopt;
+    const qe6::PathStanding standing = qe6::PathStandingOf(
+        *path, history->records, qe6::RecallsNow(history->records, world.clock->Now()));
+    out << qe6::PathWhereText(*path, standing) << "\n";
+    if (const std::string rule = qe6::PathRuleText(*path, standing); !rule.empty())
+      out << rule << "\n";
+
+    const bool complete = standing.complete(*path);
+    orrel::OptionMenu learn = Entry(
+        kLearnRow, standing.open ? "learn row " +
+                                       qe6::Printable(path->deck[path->rows[standing.introduced]
+                                                                     .front()]
+                                                          ->Character) +
+                                       " ->"
+                                 : "learn the next row anyway ->");
+    orrel::OptionMenu review = Entry(kReviewRows, "review what is due ->");
+    std::vector<orrel::OptionMenu*> entries;
+    if (!complete) entries.push_back(&learn);
+    entries.push_back(&review);
+    entries.push_back(&menus.ACTN_BACK_TO_MAIN);
+    const std::optional<int64_t> chosen = Choose("learn new kana", entries, terminal);
+    if (!chosen) return EndOfInput();
+    if (*chosen == kLearnRow) {
+      if (Exit status = PlayLesson(*path, standing)) return status;
+      continue;  // back here, after a lesson saved with infini-practice on or none played
+    }
+    if (*chosen != kReviewRows) return std::nullopt;
+    if (standing.due.empty()) {
+      out << (standing.introduced == 0 ? "Nothing is due: you have not learnt a row yet.\n"
+                                       : "Nothing is due among the rows you have learnt.\n");
+      continue;
+    }
+    // The review of the rows learnt, as the review of what is due plays.
+    return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this]() -> std::optional<qe6::Deck> {
+      std::optional<qe6::KanaPath> now = KanaPathNow(world.err);
+      if (!now) return std::nullopt;
+      std::optional<qe6::HistoryModel> then = ModelledHistory(now->deck, "to tell what is due", "");
+      if (!then) return std::nullopt;
+      const qe6::PathStanding due = qe6::PathStandingOf(
+          *now, then->records, qe6::RecallsNow(then->records, world.clock->Now()));
+      if (due.due.empty()) {
+        *world.out << "Nothing is due among the rows you have learnt.\n";
+        return std::nullopt;
+      }
+      qe6::Deck deck;
+      for (size_t place : qe6::ReviewPlaces(due.due)) deck.push_back(now->deck[place]);
+      return deck;
+    });
+  }
+}
+
+Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing) {
+  std::ostream& out = *world.out;
+  const std::vector<size_t>& row = path.rows[standing.introduced];
+  std::vector<const qe6::FlashCardT*> met;
+  for (size_t r = 0; r < standing.introduced; ++r) {
+    for (size_t place : path.rows[r]) met.push_back(path.deck[place].get());
+  }
+  // A table that cannot be read leaves the hints out: the lesson goes on.
+  std::string table;
+  const qe6::Result<qe6::LookAlikeGroups> groups = LookAlikeTable(&table);
+  clear_screen(world);
+  out << "New kana, row " << standing.introduced + 1 << " of " << path.rows.size() << ":\n";
+  Lesson lesson;
+  for (size_t place : row) {
+    const qe6::CardRef& card = path.deck[place];
+    out << card_text(state, *card, world.TerminalRows());
+    std::string romaji;
+    for (const std::string& valid : card->Valid)
+      romaji += (romaji.empty() ? "" : romaji.find(" (") == std::string::npos ? " (or " : ", ") +
+                qe6::Printable(valid);
+    if (card->Valid.size() > 1) romaji += ")";
+    out << "\tromaji: " << romaji << "\n";
+    for (const std::string& line :
+         qe6::LookAlikeHintLines(qe6::LookAlikeHintsFor(*card, met, groups.value)))
+      out << line << "\n";
+    met.push_back(card.get());
+    lesson.fresh.push_back(card);
+  }
+  for (size_t i = 0; i < standing.due.size() && i < kLessonDue; ++i)
+    lesson.due.push_back(path.deck[standing.due[i].place]);
+  orrel::OptionMenu start = Entry(kStartDrill, "start the drill ->");
+  const std::optional<int64_t> chosen =
+      Choose("lesson", {&start, &menus.ACTN_BACK_TO_MAIN}, terminal);
+  if (!chosen) return EndOfInput();
+  if (*chosen != kStartDrill) return std::nullopt;
+  const Round round = PlayRound(APP_GAME_TIME_TRIAL, nullptr, &lesson);
+  // With infini-practice a saved lesson leads back to the path's menu.
+  if (round.saved && state.Settings.InfiniPractice) return std::nullopt;
+  return round.status;
+}
+
+void Program::SayPathAtStartUp() {
+  // Only from the cache: without one there is nothing to say cheaply.
+  struct stat st;
+  if (state.FoldCache.empty() || lstat(state.FoldCache.c_str(), &st) != 0) return;
+  const std::optional<qe6::KanaPath> path = KanaPathNow(nullptr);
+  if (!path || path->rows.empty()) return;
+  std::ostringstream quiet;
+  auto [history, err] = qe6::LoadHistory(state.DataDir, path->deck,
+                                          {.only_with_memory = true, .cache_only = true}, quiet,
+                                          state.FoldCache);
+  if (err || history.sessions_unread) return;
+  const qe6::PathStanding standing =
+      qe6::PathStandingOf(*path, history.records, qe6::RecallsNow(history.records,
+                                                                    world.clock->Now()));
+  *world.out << qe6::PathStartupText(*path, standing) << "\n";
+}
+
+}  // namespace qe6game
