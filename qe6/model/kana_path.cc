@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace qe6 {
@@ -33,7 +34,7 @@ KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards) {
     it->second.push_back(&card);
   }
   std::map<const FlashCardT*, size_t> placed;
-  std::set<std::string> named_sets, told;
+  std::set<std::string> told_sets, told_cards;
   const auto place = [&](const CardRef& card, std::vector<size_t>* row) {
     auto [it, added] = placed.try_emplace(card.get(), path.deck.size());
     if (!added) return;
@@ -43,22 +44,20 @@ KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards) {
   for (const PathRowText& text : rows) {
     auto set = sets.find(text.set);
     if (set == sets.end()) {
-      if (told.insert(text.set).second) path.unknown_sets.push_back(text.set);
+      if (told_sets.insert(text.set).second) path.unknown_sets.push_back(text.set);
       continue;
     }
-    named_sets.insert(text.set);
     std::vector<size_t> row;
     for (const std::string& romaji : text.romaji) {
       if (const CardRef* card = Named(set->second, romaji)) {
         place(*card, &row);
-      } else if (std::string name = text.set + ": " + romaji; told.insert(name).second) {
+      } else if (std::string name = text.set + ": " + romaji; told_cards.insert(name).second) {
         path.unknown_cards.push_back(std::move(name));
       }
     }
     if (!row.empty()) path.rows.push_back(std::move(row));
   }
   for (const std::string& name : set_order) {
-    if (named_sets.count(name)) continue;
     std::vector<size_t> row;
     for (const CardRef* card : sets[name]) {
       place(*card, &row);

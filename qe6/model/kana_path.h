@@ -18,8 +18,8 @@
 
 namespace qe6 {
 
-// A set without a path of its own is learnt in its order, this many cards
-// a row.
+// Cards without a place on the path are learnt in their set's order, this
+// many a row.
 inline constexpr size_t kOwnSetRow = 5;
 
 struct KanaPath {
@@ -38,8 +38,9 @@ struct KanaPath {
 // too, each set in its order). A romaji names the first card of the row's
 // set whose first romaji it is, else the first that takes it among its
 // romaji. A card named again stays where it was first named; a row left
-// without a card is dropped. Each set of `cards` that no row names follows,
-// in its order, kOwnSetRow cards a row.
+// without a card is dropped. The cards that no row names follow, each
+// set's in its order, kOwnSetRow cards a row: a set without a path of its
+// own, or cards added to a set after its path was written.
 KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards);
 
 struct PathStanding {
