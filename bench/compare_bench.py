@@ -43,6 +43,7 @@ NEW_COMMANDS = [
     ("review of what is due", "0\n3\n", b" Starting in 5"),
     ("look-alike drill", "0\n4\n", b" Starting in 5"),
     ("your progress", "5\n", None),
+    ("learn new kana", "6\n", None),
 ]
 
 

@@ -14,6 +14,8 @@
 #include "game/qe6game.h"
 #include "qe6/model/due.h"
 #include "qe6/model/memory.h"
+#include "qe6/model/path_line.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/screens/kana_path.h"
 #include "qe6/store/path.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -30,6 +32,13 @@ constexpr size_t kLessonDue = 10;
 constexpr int64_t kLearnRow = 0;
 constexpr int64_t kReviewRows = 2;
 constexpr int64_t kStartDrill = 0;
+
+// The path beside a set file: mine.json has mine.path.
+std::string SetPathFile(std::string set_file) {
+  if (set_file.size() > 5 && set_file.compare(set_file.size() - 5, 5, ".json") == 0)
+    set_file.resize(set_file.size() - 5);
+  return set_file + qe6::kSetPathExtension;
+}
 
 bool Missing(const std::string& path) {
   struct stat st;
@@ -94,9 +103,7 @@ std::optional<qe6::KanaPath> Program::KanaPathNow(std::ostream* err) {
   std::set<std::string> files;
   for (const qe6::SetMetadata* set : DiscoveredSets()) {
     if (!files.insert(set->File).second) continue;
-    std::string file = set->File;
-    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) file.resize(file.size() - 5);
-    file += qe6::kSetPathExtension;
+    const std::string file = SetPathFile(set->File);
     if (!Missing(file) && !take(file, /*bundled=*/false)) return std::nullopt;
   }
   return qe6::KanaPathOf(rows, cards);
@@ -115,11 +122,15 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
       out << qe6::PathWhereText(*path, {}) << "\n";
       return std::nullopt;
     }
+    const qe6::PathLineStamps stamps = qe6::StampPathLine(state.DataDir);
     std::optional<qe6::HistoryModel> history =
         ModelledHistory(path->deck, "to tell where you stand on the path", "");
     if (!history) return std::nullopt;
     const qe6::PathStanding standing = qe6::PathStandingOf(
         *path, history->records, qe6::RecallsNow(history->records, world.clock->Now()));
+    // What start-up says from now on.
+    qe6::CachePathLine(state.FoldCache, state.DataDir, PathInputs(), stamps,
+                       qe6::PathLineOf(*path, standing, history->records));
     out << qe6::PathWhereText(*path, standing) << "\n";
     if (const std::string rule = qe6::PathRuleText(*path, standing); !rule.empty())
       out << rule << "\n";
@@ -209,21 +220,51 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
   return round.status;
 }
 
-void Program::SayPathAtStartUp() {
-  // Only from the cache: without one there is nothing to say cheaply.
-  struct stat st;
-  if (state.FoldCache.empty() || lstat(state.FoldCache.c_str(), &st) != 0) return;
-  const std::optional<qe6::KanaPath> path = KanaPathNow(nullptr);
-  if (!path || path->rows.empty()) return;
-  std::ostringstream quiet;
-  auto [history, err] = qe6::LoadHistory(state.DataDir, path->deck,
-                                          {.only_with_memory = true, .cache_only = true}, quiet,
-                                          state.FoldCache);
-  if (err || history.sessions_unread) return;
-  const qe6::PathStanding standing =
-      qe6::PathStandingOf(*path, history.records, qe6::RecallsNow(history.records,
-                                                                    world.clock->Now()));
-  *world.out << qe6::PathStartupText(*path, standing) << "\n";
+uint64_t Program::PathInputs() {
+  // Each file the path is made from, or its absence: the learner's path,
+  // the bundled one, each set file and the path beside it.
+  std::string stamps;
+  const auto add = [&](const std::string& file) {
+    stamps += file;
+    if (const std::optional<qe6::FileStamp> s = qe6::StampOf(file)) {
+      for (int64_t field : {static_cast<int64_t>(s->device), static_cast<int64_t>(s->inode),
+                            s->size, s->modified_ns, s->changed_ns,
+                            static_cast<int64_t>(s->tail_hash)})
+        stamps += " " + std::to_string(field);
+    }
+    stamps += '\n';
+  };
+  add(qe6::PathJoin({state.DataDir, qe6::kKanaPathFile}));
+  if (world.kana_path) add(world.kana_path());
+  for (const qe6::SetMetadata* set : DiscoveredSets()) {
+    add(set->File);
+    add(SetPathFile(set->File));
+  }
+  return qe6::Fnv1a64(stamps);
+}
+
+void Program::SayPathAtStartUp(const qe6::FoldCachePart& reading) {
+  if (!reading.kept()) return;
+  qe6::CachedPathLine cached = qe6::CachedPathLineOf(reading, state.DataDir);
+  if (!cached.kept) return;  // the path was never opened here
+  const uint64_t inputs = PathInputs();
+  if (!cached.line || cached.inputs != inputs) {
+    // Made anew from the cache's fold of the path's cards and what was
+    // appended since; left out when the cache has no such fold.
+    const qe6::PathLineStamps stamps = qe6::StampPathLine(state.DataDir);
+    const std::optional<qe6::KanaPath> path = KanaPathNow(nullptr);
+    if (!path) return;
+    std::ostringstream quiet;
+    auto [history, err] = qe6::LoadHistory(state.DataDir, path->deck,
+                                            {.only_with_memory = true, .cache_only = true},
+                                            quiet, state.FoldCache);
+    if (err || history.sessions_unread) return;
+    const qe6::PathStanding standing = qe6::PathStandingOf(
+        *path, history.records, qe6::RecallsNow(history.records, world.clock->Now()));
+    cached.line = qe6::PathLineOf(*path, standing, history.records);
+    qe6::CachePathLine(state.FoldCache, state.DataDir, inputs, stamps, *cached.line);
+  }
+  *world.out << qe6::PathStartupText(*cached.line, world.clock->Now()) << "\n";
 }
 
 }  // namespace qe6game

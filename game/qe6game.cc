@@ -134,7 +134,7 @@ Exit Program::StartUp() {
   if (last_session_id != -1 && streak.any)
     *world.out << qe6::DayStreakText(streak) << "\n";
   // The first run's summary leaves its line open for the menu.
-  if (last_session_id != -1) SayPathAtStartUp();
+  if (last_session_id != -1 && startup.cache) SayPathAtStartUp(*startup.cache);
   ShowSettings(/*start=*/true);
   return std::nullopt;
 }

@@ -18,6 +18,7 @@
 #include "qe6/model/confusions.h"
 #include "qe6/model/history.h"
 #include "qe6/model/kana_path.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/look_alikes.h"
 #include "qe6/store/qe6types.h"
 
@@ -162,8 +163,12 @@ class Program {
   // then the drill of the row with the due cards of the rows before.
   Exit PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing);
   // The line under the streak at start-up, from the fold's cache alone:
-  // left out when the cache does not hold the path's cards.
-  void SayPathAtStartUp();
+  // left out when the cache does not hold the path's cards, or the path
+  // was never opened.
+  // `reading`: start-up's reading of the cache.
+  void SayPathAtStartUp(const qe6::FoldCachePart& reading);
+  // A sum of the stamps of the files the path is made from.
+  uint64_t PathInputs();
   bool path_told = false;  // the path's unknown names have been said
 };
 

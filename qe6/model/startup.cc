@@ -53,7 +53,7 @@ Startup LoadStartup(ApplicationStateT& state, int64_t today, int64_t limit, std:
   Startup startup;
   std::array<std::optional<FileStamp>, kLoads.size()> before;
   const int64_t taken = FileClockNow();
-  FoldCachePart cache(state.FoldCache, state.DataDir, kStartupPart);
+  FoldCachePart& cache = startup.cache.emplace(state.FoldCache, state.DataDir, kStartupPart);
   std::optional<CachedStartup> was;
   if (cache.kept()) {
     for (size_t i = 0; i < kLoads.size(); ++i) before[i] = StampOf(PathOf(state, kLoads[i]));

@@ -8,9 +8,11 @@
 #define QE6_MODEL_STARTUP_H_
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "qe6/model/streak.h"
+#include "qe6/store/fold_cache.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6 {
@@ -18,6 +20,9 @@ namespace qe6 {
 struct Startup {
   bool sessions_read = false;  // else the streak is none
   DayStreak streak;
+  // The reading of the fold's cache, for start-up's other readers (none
+  // without the state's FoldCache).
+  std::optional<FoldCachePart> cache;
 };
 
 // Loads the newest `limit` rows of the sessions file and of the after-image

@@ -65,14 +65,14 @@ std::string PathRuleText(const KanaPath& path, const PathStanding& standing) {
   return WrapWords(text + ".");
 }
 
-std::string PathStartupText(const KanaPath& path, const PathStanding& standing) {
-  const size_t due = standing.due.size();
+std::string PathStartupText(const PathLine& line, const DateTime& now) {
+  const size_t due = line.DueAt(now);
   std::string text = due == 0   ? "No kana is due"
                      : due == 1 ? "1 kana is due"
                                 : std::to_string(due) + " kana are due";
-  if (path.rows.empty()) return text + ".";
-  if (standing.complete(path)) return WrapWords(text + "; you have learnt every row of the path.");
-  return WrapWords(text + "; learn new kana: row " + NextRowName(path, standing) + " is next.");
+  if (!line.any_row) return text + ".";
+  if (line.next.empty()) return WrapWords(text + "; you have learnt every row of the path.");
+  return WrapWords(text + "; learn new kana: row " + Printable(line.next) + " is next.");
 }
 
 std::vector<std::string> LookAlikeHintLines(const std::vector<LookAlikeHint>& hints) {

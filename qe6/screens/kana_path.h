@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "qe6/model/kana_path.h"
+#include "qe6/model/path_line.h"
+#include "qe6/text/datetime.h"
 
 namespace qe6 {
 
@@ -21,9 +23,9 @@ std::string PathWhereText(const KanaPath& path, const PathStanding& standing);
 // another day." Empty when it is open.
 std::string PathRuleText(const KanaPath& path, const PathStanding& standing);
 
-// The line under the day streak: "5 kana are due; learn new kana: row た is
-// next."
-std::string PathStartupText(const KanaPath& path, const PathStanding& standing);
+// The line under the day streak at `now`: "5 kana are due; learn new kana:
+// row た is next."
+std::string PathStartupText(const PathLine& line, const DateTime& now);
 
 // "Looks like ツ (tsu): シ's short strokes lie flatter." for each group.
 std::vector<std::string> LookAlikeHintLines(const std::vector<LookAlikeHint>& hints);

@@ -179,6 +179,13 @@ class FoldCachePart {
   FoldCachePart(std::string cache_path, std::string data_dir, std::string name);
 
   bool kept() const { return !cache_path_.empty(); }
+  // The part `name` of the same reading of the cache: a second reader at
+  // once reads no file.
+  FoldCachePart Part(std::string name) const {
+    FoldCachePart part = *this;
+    part.name_ = std::move(name);
+    return part;
+  }
   // The part's text; none when the cache holds no such part.
   const std::string* text() const;
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ const char kSessionsHeader[] =
 // Every view that reads the history, from the main menu: the overview, the
 // view of each set, the after-image view, the kana chart and your progress.
 const char kViews[] = "2\n0\n1\n2\n3\n4\n3\n0\n1\n4\n5\n";
-
-// `out` without the line that start-up takes from the cache alone.
-std::string WithoutPathLine(const std::string& out) {
-  static const std::regex line("\n(No kana is|[0-9]+ kana (is|are)) due;[^\n]*");
-  return std::regex_replace(out, line, "", std::regex_constants::format_first_only);
-}
 
 // A home with a history of a few weeks, played on two sets.
 class FoldCacheE2eTest : public ::testing::Test {
@@ -105,13 +98,12 @@ class FoldCacheE2eTest : public ::testing::Test {
     return RunQe6(home.path().c_str(), kViews, how);
   }
   // The views with the cache, checked against those without, which are
-  // what the tests expect. Start-up's line of what is due comes from the
-  // cache alone, and is left out without one: it is set aside.
+  // what the tests expect.
   void ExpectTheSame(const TempHome& home, const std::string& why) {
     const RunResult without = Views(home, "/dev/null/none");
     for (int i = 0; i < 2; ++i) {  // once as found, once as the first run left it
       const RunResult with = Views(home, cache_home_);
-      EXPECT_EQ(WithoutPathLine(with.out), without.out) << why;
+      EXPECT_EQ(with.out, without.out) << why;
       EXPECT_EQ(with.err, without.err) << why;
       EXPECT_EQ(with.status, without.status) << why;
     }

@@ -136,19 +136,39 @@ TEST_F(LearnTest, TheNextRowWithItsLookAlikeAndACardThatComesBack) {
             std::string::npos);
 }
 
-// Start-up says what is due and what is next from the fold's cache alone:
-// once a reader has put the path's cards in it, and not without a cache.
+// Start-up says what is due and what is next from the fold's cache alone,
+// once the path has been opened: kept as it was while the files are
+// unchanged, made anew from the cached fold when they grew or the path
+// changed, and left out without a cache.
 TEST_F(LearnTest, TheStartUpLineComesFromTheCache) {
   History({40, 30});
   ScratchDir cache;
-  const std::string line = "1 kana is due; learn new kana: row お is next.\n";
-  EXPECT_EQ(Run("", cache.path()).out.find(line), std::string::npos);  // nothing cached yet
-  ASSERT_EQ(Run("6\n", cache.path()).status, 0);  // the path's menu reads the history
-  const RunResult with = Run("", cache.path());
-  EXPECT_NE(with.out.find("a game today starts a new one.\n" + line + kMainMenu),
+  const std::string due = "1 kana is due; learn new kana: row お is next.\n";
+  const std::string after = "a game today starts a new one.\n";
+  EXPECT_EQ(Run("", cache.path()).out.find(" due;"), std::string::npos);  // never opened
+  ASSERT_EQ(Run("6\n", cache.path()).status, 0);  // the path's menu
+  RunResult run = Run("", cache.path());
+  EXPECT_NE(run.out.find(after + due + kMainMenu), std::string::npos) << run.out;
+  EXPECT_EQ(Run("", "/dev/null/none").out.find(" due;"), std::string::npos);
+
+  // The review of the rows learnt plays あ: nothing is due after it.
+  ASSERT_EQ(Run("6\n1\na\n", cache.path()).status, 0);
+  run = Run("", cache.path());
+  EXPECT_NE(run.out.find("Day streak: 1 (1 game today).\n"
+                         "No kana is due; learn new kana: row お is next.\n" + kMainMenu),
             std::string::npos)
-      << with.out;
-  EXPECT_EQ(Run("", "/dev/null/none").out.find(line), std::string::npos);
+      << run.out;
+  // A path of the learner's own, with another row first.
+  home_.Write(kDir + "kana-path.txt", "kana: a\nkana: o\nkana: a o\n");
+  home_.Write(kDir + "sets/kana.json",
+              R"({"kana": [{"character": "あ", "valid": ["a"]}, {"character": "お", "valid": ["o"]},
+                           {"character": "ア", "valid": ["xa"]}]})");
+  run = Run("", cache.path());
+  EXPECT_EQ(run.out.find(" due;"), std::string::npos) << run.out;  // its fold is not cached
+  ASSERT_EQ(Run("6\n", cache.path()).status, 0);
+  run = Run("", cache.path());
+  EXPECT_NE(run.out.find("No kana is due; learn new kana: row お is next.\n"), std::string::npos)
+      << run.out;
 }
 
 TEST_F(LearnTest, APathThatCannotBeUsed) {

@@ -105,12 +105,19 @@ class PathStandingTest : public ::testing::Test {
     std::ostringstream err;
     auto [history, error] = LoadHistory(dir_.path(), path_.deck, {}, err);
     EXPECT_FALSE(error) << err.str();
-    return PathStandingOf(path_, history.records,
-                          RecallsNow(history.records, ParseDateTime(now).value));
+    records_ = history.records;
+    now_ = ParseDateTime(now).value;
+    return PathStandingOf(path_, history.records, RecallsNow(history.records, now_));
+  }
+  // The line at start-up, as the cache keeps it.
+  std::string StartupText(const PathStanding& s) {
+    return PathStartupText(PathLineOf(path_, s, records_), now_);
   }
 
   ScratchDir dir_;
   KanaPath path_;
+  std::vector<CardRecordT> records_;
+  DateTime now_;
 };
 
 TEST_F(PathStandingTest, TheNextRowOpensOnceEachCardIsRightOnTwoDays) {
@@ -119,7 +126,7 @@ TEST_F(PathStandingTest, TheNextRowOpensOnceEachCardIsRightOnTwoDays) {
   EXPECT_EQ(s.introduced, 0u);
   EXPECT_TRUE(s.open);
   EXPECT_EQ(PathWhereText(path_, s), "Row 1 of 2: あ い.");
-  EXPECT_EQ(PathStartupText(path_, s), "No kana is due; learn new kana: row あ is next.");
+  EXPECT_EQ(StartupText(s), "No kana is due; learn new kana: row あ is next.");
 
   // One day: the row is introduced, the next one closed.
   s = Standing({{"2026-03-01 10:00:00 +0000 UTC", {"hira,0,1", "hira,1,1"}},
@@ -148,7 +155,7 @@ TEST_F(PathStandingTest, TheNextRowOpensOnceEachCardIsRightOnTwoDays) {
   EXPECT_EQ(s.missed, (std::vector<size_t>{1}));
   EXPECT_EQ(PathRuleText(path_, s),
             "ア opens when あ is answered right on two days, and い is answered right again.");
-  EXPECT_EQ(PathStartupText(path_, s), "2 kana are due; learn new kana: row ア is next.");
+  EXPECT_EQ(StartupText(s), "2 kana are due; learn new kana: row ア is next.");
 }
 
 // A row learnt anyway counts as introduced: the path goes on from it.
@@ -160,7 +167,7 @@ TEST_F(PathStandingTest, SkippingAheadAndTheEnd) {
   EXPECT_FALSE(s.open);
   EXPECT_EQ(PathWhereText(path_, s), "You have learnt all 2 rows of the path.");
   EXPECT_EQ(PathRuleText(path_, s), "");
-  EXPECT_EQ(PathStartupText(path_, s), "No kana is due; you have learnt every row of the path.");
+  EXPECT_EQ(StartupText(s), "No kana is due; you have learnt every row of the path.");
   // A card of a later row answered (in a time trial) does not skip the row
   // before it.
   s = Standing({{"2026-03-09 10:00:00 +0000 UTC", {"hira,0,1", "kata,0,1"}}});
