@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "qe6/model/history.h"
 #include "qe6/model/memory.h"
+#include "qe6/model/path_line.h"
 #include "qe6/screens/kana_path.h"
 #include "qe6/store/qe6sets.h"
 #include "qe6/text/datetime.h"
@@ -186,6 +188,54 @@ TEST(LookAlikeHintTest, OnlyCardsMetBefore) {
                                       "Looks like ソ (so)."}));
   EXPECT_EQ(LookAlikeHintLines(LookAlikeHintsFor(*n, {tsu.get(), so.get(), shi.get()}, groups)),
             (std::vector<std::string>{"Looks like ソ (so).", "Looks like ツ (tsu)."}));
+}
+
+}  // namespace
+}  // namespace qe6
+
+namespace qe6 {
+namespace {
+
+// The line's part of the cache: read back as it was written while the
+// history files are unchanged, with the sum of the path's files it was
+// made from; none once a file grew; a damaged part is no line.
+TEST(PathLineCacheTest, KeptWhileTheFilesAreUnchanged) {
+  ScratchDir dir, cache_dir;
+  dir.Write("sessions.csv", std::string(kSessionsHeader) +
+                                "0.0.1,0,0,0,0,2026-03-01 10:00:00 +0000 UTC,"
+                                "2026-03-01 10:00:00 +0000 UTC\n");
+  dir.Write("results_time_trial.csv", std::string(kAnswersHeader) + "0.0.1,0,0,hira,1,1s\n");
+  const std::string cache = cache_dir.path() + "/qe6/c.fold";
+  // Stamps taken an hour after the files were written, as a history is.
+  PathLineStamps stamps = StampPathLine(dir.path());
+  stamps.taken += 3600LL * 1000000000;
+  PathLine line;
+  line.any_row = true;
+  line.next = "い";
+  CardRecordT missed, known;
+  missed.missed_last = true;
+  missed.memory = {5, 0.5};
+  known.memory = {5, 1e6};  // never due in this test's life
+  known.last_review.unix = ParseDateTime("2026-03-01 10:00:00 +0000 UTC").value.Unix;
+  line.learnt = {missed, known};
+  CachePathLine(cache, dir.path(), 42, stamps, line);
+
+  const FoldCachePart reading(cache, dir.path(), "start-up");
+  const CachedPathLine back = CachedPathLineOf(reading, dir.path());
+  ASSERT_TRUE(back.kept);
+  ASSERT_TRUE(back.line);
+  EXPECT_EQ(back.inputs, 42u);
+  EXPECT_EQ(back.line->next, "い");
+  const DateTime now = ParseDateTime("2026-03-02 10:00:00 +0000 UTC").value;
+  EXPECT_EQ(back.line->DueAt(now), 1u);
+  EXPECT_EQ(PathStartupText(*back.line, now), "1 kana is due; learn new kana: row い is next.");
+
+  std::ofstream(dir.path() + "/results_time_trial.csv", std::ios::app) << "0.0.1,1,0,hira,1,1s\n";
+  const CachedPathLine stale = CachedPathLineOf(FoldCachePart(cache, dir.path(), "x"), dir.path());
+  EXPECT_TRUE(stale.kept);
+  EXPECT_FALSE(stale.line);
+  // Nothing without a cache.
+  EXPECT_FALSE(CachedPathLineOf(FoldCachePart("", dir.path(), "x"), dir.path()).kept);
 }
 
 }  // namespace
