@@ -26,7 +26,9 @@ double DoubleOf(uint64_t bits) {
   return value;
 }
 
-std::string LineText(uint64_t inputs, const PathLine& line) {
+}  // namespace
+
+std::string PathLineText(uint64_t inputs, const PathLine& line) {
   std::string text = "inputs " + std::to_string(inputs) + "\nrows " +
                      std::to_string(int{line.any_row}) + "\nnext ";
   AppendCacheText(line.next, '\n', &text);
@@ -38,7 +40,7 @@ std::string LineText(uint64_t inputs, const PathLine& line) {
   return text;
 }
 
-std::optional<PathLine> ParseLine(std::string_view text, uint64_t* inputs) {
+std::optional<PathLine> ParsePathLine(std::string_view text, uint64_t* inputs) {
   CacheTextReader r(text);
   PathLine line;
   int rows = 0;
@@ -68,8 +70,6 @@ std::optional<PathLine> ParseLine(std::string_view text, uint64_t* inputs) {
   if (!r.rest().empty()) return std::nullopt;
   return line;
 }
-
-}  // namespace
 
 size_t PathLine::DueAt(const DateTime& now) const {
   const std::vector<double> recall = RecallsNow(learnt, now);
@@ -110,7 +110,7 @@ CachedPathLine CachedPathLineOf(const FoldCachePart& reading, const std::string&
     const std::string path = PathJoin({data_dir, file});
     if (cache.Change(file, path, StampOf(path), &then) != FileChange::kSame) return cached;
   }
-  cached.line = ParseLine(*cache.text(), &cached.inputs);
+  cached.line = ParsePathLine(*cache.text(), &cached.inputs);
   return cached;
 }
 
@@ -120,7 +120,7 @@ void CachePathLine(const std::string& cache_path, const std::string& data_dir, u
   const PathLineStamps now = StampPathLine(data_dir);
   if (now.answers != stamps.answers || now.sessions != stamps.sessions) return;
   FoldCachePart cache(cache_path, data_dir, kPart);
-  cache.Write(LineText(inputs, line), {{kTimeTrialResultsFile, *stamps.answers, stamps.taken},
+  cache.Write(PathLineText(inputs, line), {{kTimeTrialResultsFile, *stamps.answers, stamps.taken},
                      {kSessionsFile, *stamps.sessions, stamps.taken}});
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qe6/model/kana_path.h"
@@ -57,6 +58,11 @@ CachedPathLine CachedPathLineOf(const FoldCachePart& reading, const std::string&
 // have not changed since; a cache that cannot be written is no fault.
 void CachePathLine(const std::string& cache_path, const std::string& data_dir, uint64_t inputs,
                    const PathLineStamps& stamps, const PathLine& line);
+
+// The part's text, and back (none for a text no line gives): exposed for
+// the tests of damaged caches.
+std::string PathLineText(uint64_t inputs, const PathLine& line);
+std::optional<PathLine> ParsePathLine(std::string_view text, uint64_t* inputs);
 
 }  // namespace qe6
 

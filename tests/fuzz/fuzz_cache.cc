@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "qe6/model/history_cache.h"
+#include "qe6/model/path_line.h"
 #include "qe6/store/fold_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string again = qe6::CachedHistoryText(*history);
       auto back = qe6::ParseCachedHistory(again);
       if (!back || qe6::CachedHistoryText(*back) != again) __builtin_trap();
+    }
+    uint64_t inputs = 0;
+    if (auto line = qe6::ParsePathLine(text, &inputs)) {
+      const std::string again = qe6::PathLineText(inputs, *line);
+      uint64_t inputs_back = 0;
+      auto back = qe6::ParsePathLine(again, &inputs_back);
+      if (!back || inputs_back != inputs || qe6::PathLineText(inputs_back, *back) != again)
+        __builtin_trap();
     }
     if (auto startup = qe6::ParseCachedStartup(text)) {
       const std::string again = qe6::CachedStartupText(*startup);
