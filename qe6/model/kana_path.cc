@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,36 +11,39 @@ namespace qe6 {
 
 namespace {
 
-// The card of `set` (its cards in order) that `romaji` names, or null.
-const CardRef* Named(const std::vector<const CardRef*>& set, const std::string& romaji) {
-  for (const CardRef* card : set) {
-    if (!(*card)->Valid.empty() && (*card)->Valid.front() == romaji) return card;
+// The place in `cards` of the card of `set` (places in its order) that
+// `romaji` names, or none.
+std::optional<size_t> Named(const Deck& cards, const std::vector<size_t>& set,
+                            const std::string& romaji) {
+  for (size_t place : set) {
+    const std::vector<std::string>& valid = cards[place]->Valid;
+    if (!valid.empty() && valid.front() == romaji) return place;
   }
-  for (const CardRef* card : set) {
-    const std::vector<std::string>& valid = (*card)->Valid;
-    if (std::find(valid.begin(), valid.end(), romaji) != valid.end()) return card;
+  for (size_t place : set) {
+    const std::vector<std::string>& valid = cards[place]->Valid;
+    if (std::find(valid.begin(), valid.end(), romaji) != valid.end()) return place;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace
 
 KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards) {
   KanaPath path;
+  path.deck = cards;
   std::vector<std::string> set_order;
-  std::map<std::string, std::vector<const CardRef*>> sets;
-  for (const CardRef& card : cards) {
-    auto [it, added] = sets.try_emplace(card->Set);
-    if (added) set_order.push_back(card->Set);
-    it->second.push_back(&card);
+  std::map<std::string, std::vector<size_t>> sets;
+  for (size_t place = 0; place < cards.size(); ++place) {
+    auto [it, added] = sets.try_emplace(cards[place]->Set);
+    if (added) set_order.push_back(cards[place]->Set);
+    it->second.push_back(place);
   }
-  std::map<const FlashCardT*, size_t> placed;
+  std::vector<bool> placed(cards.size(), false);
   std::set<std::string> told_sets, told_cards;
-  const auto place = [&](const CardRef& card, std::vector<size_t>* row) {
-    auto [it, added] = placed.try_emplace(card.get(), path.deck.size());
-    if (!added) return;
-    path.deck.push_back(card);
-    row->push_back(it->second);
+  const auto place = [&](size_t card, std::vector<size_t>* row) {
+    if (placed[card]) return;
+    placed[card] = true;
+    row->push_back(card);
   };
   for (const PathRowText& text : rows) {
     auto set = sets.find(text.set);
@@ -49,7 +53,7 @@ KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards) {
     }
     std::vector<size_t> row;
     for (const std::string& romaji : text.romaji) {
-      if (const CardRef* card = Named(set->second, romaji)) {
+      if (const std::optional<size_t> card = Named(cards, set->second, romaji)) {
         place(*card, &row);
       } else if (std::string name = text.set + ": " + romaji; told_cards.insert(name).second) {
         path.unknown_cards.push_back(std::move(name));
@@ -59,8 +63,8 @@ KanaPath KanaPathOf(const std::vector<PathRowText>& rows, const Deck& cards) {
   }
   for (const std::string& name : set_order) {
     std::vector<size_t> row;
-    for (const CardRef* card : sets[name]) {
-      place(*card, &row);
+    for (size_t card : sets[name]) {
+      place(card, &row);
       if (row.size() == kOwnSetRow) path.rows.push_back(std::exchange(row, {}));
     }
     if (!row.empty()) path.rows.push_back(std::move(row));

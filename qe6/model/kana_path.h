@@ -23,8 +23,9 @@ namespace qe6 {
 inline constexpr size_t kOwnSetRow = 5;
 
 struct KanaPath {
-  // The cards of the path, each once, in the order they are introduced:
-  // the deck whose history tells where the learner stands.
+  // The cards the path is made of, as given (every card of every set, in
+  // set order): the deck whose history tells where the learner stands, the
+  // same as that of the views of every card.
   Deck deck;
   // Each row's cards, as places in `deck`.
   std::vector<std::vector<size_t>> rows;

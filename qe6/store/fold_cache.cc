@@ -224,25 +224,27 @@ std::string PayloadText(const std::map<std::string, std::string>& parts) {
 
 FoldCachePart::FoldCachePart(std::string cache_path, std::string data_dir, std::string name)
     : cache_path_(std::move(cache_path)), data_dir_(std::move(data_dir)), name_(std::move(name)) {
-  if (!kept()) return;
-  cache_ = ReadFoldCache(cache_path_, data_dir_);
-  if (cache_) parts_ = PayloadParts(cache_->payload);
+  auto reading = std::make_shared<Reading>();
+  if (kept()) reading->cache = ReadFoldCache(cache_path_, data_dir_);
+  if (reading->cache) reading->parts = PayloadParts(reading->cache->payload);
+  reading_ = std::move(reading);
 }
 
 const std::string* FoldCachePart::text() const {
-  auto part = parts_.find(name_);
-  return part == parts_.end() ? nullptr : &part->second;
+  auto part = reading_->parts.find(name_);
+  return part == reading_->parts.end() ? nullptr : &part->second;
 }
 
 FileChange FoldCachePart::Change(std::string_view file, const std::string& path,
                                  const std::optional<FileStamp>& now,
                                  const FileStamp** then) const {
   *then = nullptr;
-  if (!now || !cache_ || !text()) return FileChange::kOther;
+  const std::optional<FoldCache>& cache = reading_->cache;
+  if (!now || !cache || !text()) return FileChange::kOther;
   const std::string name = name_ + " " + std::string(file);
-  auto kept = std::find_if(cache_->files.begin(), cache_->files.end(),
+  auto kept = std::find_if(cache->files.begin(), cache->files.end(),
                            [&](const FoldCacheFile& f) { return f.name == name; });
-  if (kept == cache_->files.end()) return FileChange::kOther;
+  if (kept == cache->files.end()) return FileChange::kOther;
   *then = &kept->stamp;
   const int64_t granularity =
       kept->stamp.modified_ns % 1000000000 == 0 ? 2000000000 : 20000000;
@@ -251,18 +253,21 @@ FileChange FoldCachePart::Change(std::string_view file, const std::string& path,
 
 void FoldCachePart::Write(std::string text, std::vector<FoldCacheFile> files) {
   if (!kept()) return;
-  if (!cache_) cache_ = FoldCache{.data_dir = data_dir_, .files = {}, .payload = {}};
-  parts_[name_] = std::move(text);
-  cache_->payload = PayloadText(parts_);
+  auto next = std::make_shared<Reading>(*reading_);
+  std::optional<FoldCache>& cache = next->cache;
+  if (!cache) cache = FoldCache{.data_dir = data_dir_, .files = {}, .payload = {}};
+  next->parts[name_] = std::move(text);
+  cache->payload = PayloadText(next->parts);
   const std::string prefix = name_ + " ";
-  std::erase_if(cache_->files, [&](const FoldCacheFile& f) {
+  std::erase_if(cache->files, [&](const FoldCacheFile& f) {
     return f.name.compare(0, prefix.size(), prefix) == 0;
   });
   for (FoldCacheFile& f : files) {
     f.name = prefix + f.name;
-    cache_->files.push_back(std::move(f));
+    cache->files.push_back(std::move(f));
   }
-  (void)WriteFoldCache(cache_path_, *cache_);
+  (void)WriteFoldCache(cache_path_, *cache);
+  reading_ = std::move(next);
 }
 
 }  // namespace qe6

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,9 +204,14 @@ class FoldCachePart {
   void Write(std::string text, std::vector<FoldCacheFile> files);
 
  private:
+  // What was read of the cache, shared by the parts of one reading (a
+  // write makes its own copy).
+  struct Reading {
+    std::optional<FoldCache> cache;
+    std::map<std::string, std::string> parts;
+  };
   std::string cache_path_, data_dir_, name_;
-  std::optional<FoldCache> cache_;
-  std::map<std::string, std::string> parts_;
+  std::shared_ptr<const Reading> reading_;
 };
 
 // FNV-1a, 64 bits: any one byte changed changes it.
