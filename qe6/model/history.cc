@@ -194,8 +194,9 @@ bool FoldAppended(const std::string& data_dir, FileChange answers, const FileSta
 }
 
 // Brings what the cache knows up to the files as `now` stamps them; what
-// cannot be brought up is dropped, to be read anew.
-void CatchUp(const std::string& data_dir, const FoldCachePart& cache, const HistoryStamps& now,
+// cannot be brought up is dropped, to be read anew. False when every file
+// was as the cache knew it: nothing changed.
+bool CatchUp(const std::string& data_dir, const FoldCachePart& cache, const HistoryStamps& now,
              CachedHistory* known) {
   const FileStamp *answers_then, *sessions_then, *mistakes_then;
   const FileChange answers = cache.Change(
@@ -208,17 +209,19 @@ void CatchUp(const std::string& data_dir, const FoldCachePart& cache, const Hist
     known->folds.clear();
     known->floor = kNoSession;
   }
-  if (!known->has_confusions) return;
+  const bool history_same = answers == FileChange::kSame && sessions == FileChange::kSame;
+  if (!known->has_confusions) return !history_same;
   const FileChange mistakes = cache.Change(kMistakesFile, PathJoin({data_dir, kMistakesFile}),
                                            now.mistakes, &mistakes_then);
-  if (mistakes == FileChange::kSame ||
-      (mistakes == FileChange::kGrown &&
-       StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
-                                &known->confusions, &known->mistake_rows)))
-    return;
+  if (mistakes == FileChange::kSame) return !history_same;
+  if (mistakes == FileChange::kGrown &&
+      StatisticsConfusionsFrom(data_dir, static_cast<uint64_t>(mistakes_then->size),
+                               &known->confusions, &known->mistake_rows))
+    return true;
   known->has_confusions = false;
   known->mistake_rows = 0;
   known->confusions.clear();
+  return true;
 }
 
 }  // namespace
@@ -246,8 +249,9 @@ Result<HistoryModel> LoadHistory(const std::string& data_dir, const Deck& deck,
   if (cache.text()) parsed = ParseCachedHistory(*cache.text());
   if (parsed) {
     known = std::move(*parsed);
-    CatchUp(data_dir, cache, before, &known);
-    changed = CachedHistoryText(known) != *cache.text();
+    // Files that only grew may still fold to the same text (rows of cards
+    // of no deck kept): the text tells.
+    changed = CatchUp(data_dir, cache, before, &known) && CachedHistoryText(known) != *cache.text();
   }
   const bool dated = Dated(wants);
   auto fold = std::find_if(known.folds.begin(), known.folds.end(), [&](const CachedFold& f) {
