@@ -36,12 +36,7 @@ bool game_lesson(qe6::ApplicationStateT& state, const qe6::Deck& fresh, const qe
     // signals are held once the queue is empty.
     const std::optional<CardAnswer> given = ask_card(answer, *card, /*last=*/false, world);
     if (!given) return false;
-    qe6::TimeTrialResultT& result = trial.Results[card.get()];
-    result.Character = card;
-    result.Duration = qe6::Sub(world.clock->Now(), start);
-    result.Result = given->right;
-    result.Input = given->typed;
-    ++(given->right ? trial.Success : trial.Failure);
+    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given);
     auto fresh_card = rights.find(card.get());
     if (fresh_card != rights.end() && (fresh_card->second += given->right) < kLessonRights)
       queue.push_back(card);

@@ -136,6 +136,16 @@ std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& 
   return CardAnswer{answer.handler->LastLine(), !err};
 }
 
+void record_answer(qe6::TimeTrialT& trial, const qe6::CardRef& card, qe6::Duration took,
+                   const CardAnswer& given) {
+  qe6::TimeTrialResultT& result = trial.Results[card.get()];
+  result.Character = card;
+  result.Duration = took;
+  result.Result = given.right;
+  result.Input = given.typed;
+  ++(given.right ? trial.Success : trial.Failure);
+}
+
 void show_verdict(const CardAnswer& answer, const qe6::FlashCardT& card,
                   const qe6::RomajiIndex& index, const World& world) {
   std::ostream& out = *world.out;

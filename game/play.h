@@ -60,6 +60,12 @@ struct CardAnswer {
 std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
                                    const World& world);
 
+// Records `given`, the answer to `card` that took `took`, in `trial`: the
+// card's result (a later answer replacing an earlier) and the count of
+// right or wrong answers.
+void record_answer(qe6::TimeTrialT& trial, const qe6::CardRef& card, qe6::Duration took,
+                   const CardAnswer& given);
+
 // Clears the screen and shows the verdict: "はい!" for a right answer; for a
 // wrong one, the card's romaji, what was typed and which cards of `index`
 // it is the romaji of (qe6::MissLine), and a countdown, then a cleared

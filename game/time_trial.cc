@@ -28,13 +28,8 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &set.back(), world);
     if (!given) return false;
-    qe6::TimeTrialResultT& result = trial.Results[card.get()];
-    result.Character = card;
-    result.Duration = qe6::Sub(world.clock->Now(), start);
-    result.Result = given->right;
-    result.Input = given->typed;
+    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given);
     show_verdict(*given, *card, index, world);
-    ++(result.Result ? trial.Success : trial.Failure);
   }
   state.Session.End = world.clock->Now();
   return true;

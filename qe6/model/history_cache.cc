@@ -1,25 +1,12 @@
 #include "qe6/model/history_cache.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "qe6/store/fold_cache.h"
 
 namespace qe6 {
 namespace {
-
-uint64_t BitsOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-double DoubleOf(uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 template <typename... Numbers>
 void AppendNumbers(std::string* out, Numbers... numbers) {
@@ -42,7 +29,7 @@ void AppendFold(const CachedFold& fold, std::string* out) {
     *out += std::to_string(fold.cards[i].second) + ' ';
     AppendNumbers(out, r.answers, r.right, r.right_sum, r.best, r.worst);
     out->back() = ' ';
-    *out += Hex(BitsOf(r.memory.difficulty)) + ' ' + Hex(BitsOf(r.memory.stability)) + ' ';
+    *out += Hex(BitsOfDouble(r.memory.difficulty)) + ' ' + Hex(BitsOfDouble(r.memory.stability)) + ' ';
     AppendNumbers(out, r.last_review.unix, r.last_review.day, int{r.missed_last}, r.right_day,
                   int{r.right_on_two_days});
   }
@@ -93,7 +80,7 @@ bool ReadFold(CacheTextReader* r, CachedFold* fold) {
         !r->Number(&c.last_review.day, ' ') || !r->Number(&missed, ' ') ||
         !r->Number(&c.right_day, ' ') || !r->Number(&two_days, '\n'))
       return false;
-    c.memory = {DoubleOf(difficulty), DoubleOf(stability)};
+    c.memory = {DoubleOfBits(difficulty), DoubleOfBits(stability)};
     c.missed_last = missed == 1;
     c.right_on_two_days = two_days == 1;
     if (c.answers < 0 || c.right < 0 || c.right > c.answers || c.best < 0 || c.worst < c.best ||

@@ -1,7 +1,6 @@
 #include "qe6/model/path_line.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "qe6/model/due.h"
 #include "qe6/model/memory.h"
@@ -14,18 +13,6 @@ namespace {
 
 constexpr char kPart[] = "path";
 
-uint64_t BitsOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-double DoubleOf(uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 }  // namespace
 
 std::string PathLineText(uint64_t inputs, const PathLine& line) {
@@ -35,7 +22,7 @@ std::string PathLineText(uint64_t inputs, const PathLine& line) {
   text += "learnt " + std::to_string(line.learnt.size()) + "\n";
   for (const CardRecordT& r : line.learnt) {
     text += std::to_string(int{r.missed_last}) + " " + std::to_string(r.last_review.unix) + " " +
-            std::to_string(BitsOf(r.memory.stability)) + "\n";
+            std::to_string(BitsOfDouble(r.memory.stability)) + "\n";
   }
   return text;
 }
@@ -59,7 +46,7 @@ std::optional<PathLine> ParsePathLine(std::string_view text, uint64_t* inputs) {
         !r.Number(&c.last_review.unix, ' ') || !r.Number(&stability, '\n'))
       return std::nullopt;
     c.missed_last = missed == 1;
-    c.memory.stability = DoubleOf(stability);
+    c.memory.stability = DoubleOfBits(stability);
     // A card learnt has been reviewed: its stability is a number above 0.
     if (!std::isfinite(c.memory.stability) || c.memory.stability <= 0 ||
         c.memory.stability >= 1e9)

@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,6 +112,18 @@ class CacheTextReader {
   std::string_view rest_;
 };
 
+
+// A double kept by its bits, so that it reads back exactly, and back.
+inline uint64_t BitsOfDouble(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+inline double DoubleOfBits(uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // Appends `text` as CacheTextReader::Text reads it, then `end`.
 inline void AppendCacheText(std::string_view text, char end, std::string* out) {
