@@ -195,10 +195,12 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
   for (size_t place : row) {
     const qe6::CardRef& card = path.deck[place];
     out << card_text(state, *card, world.TerminalRows());
+    // "shi (or si)", "ji (or di, zi)"
     std::string romaji;
-    for (const std::string& valid : card->Valid)
-      romaji += (romaji.empty() ? "" : romaji.find(" (") == std::string::npos ? " (or " : ", ") +
-                qe6::Printable(valid);
+    for (size_t i = 0; i < card->Valid.size(); ++i) {
+      if (i > 0) romaji += i == 1 ? " (or " : ", ";
+      romaji += qe6::Printable(card->Valid[i]);
+    }
     if (card->Valid.size() > 1) romaji += ")";
     out << "\tromaji: " << romaji << "\n";
     for (const std::string& line :
@@ -229,8 +231,10 @@ uint64_t Program::PathInputs() {
     if (const std::optional<qe6::FileStamp> s = qe6::StampOf(file)) {
       for (int64_t field : {static_cast<int64_t>(s->device), static_cast<int64_t>(s->inode),
                             s->size, s->modified_ns, s->changed_ns,
-                            static_cast<int64_t>(s->tail_hash)})
-        stamps += " " + std::to_string(field);
+                            static_cast<int64_t>(s->tail_hash)}) {
+        stamps += ' ';
+        stamps += std::to_string(field);
+      }
     }
     stamps += '\n';
   };

@@ -24,8 +24,10 @@ std::string ListText(const std::vector<std::string>& names) {
 std::string CharactersOf(const KanaPath& path, const std::vector<size_t>& places,
                          const char* between) {
   std::string text;
-  for (size_t place : places)
-    text += (text.empty() ? "" : between) + Printable(path.deck[place]->Character);
+  for (size_t place : places) {
+    if (!text.empty()) text += between;
+    text += Printable(path.deck[place]->Character);
+  }
   return text;
 }
 
