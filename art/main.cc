@@ -17,9 +17,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qe6-art --font FONT --set SET_FILE --sets SETS_DIR [--size N]\n"
+    "usage: qe6-art --font FONT --set SET_FILE --sets SETS_DIR [--size N] [--face FACE]\n"
     "Renders every card of SET_FILE with FONT into\n"
-    "SETS_DIR/<set name>/<N>/<id>-<first romaji>-<N>.txt (N from 8 to 128, default 32).\n";
+    "SETS_DIR/<set name>/<N>/<id>-<first romaji>-<N>.txt (N from 8 to 128, default 32),\n"
+    "or for a FACE other than gothic into SETS_DIR/<set name>/<FACE>/<N>/..., keeping\n"
+    "thin strokes.\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "qe6-art: %s\n", message.c_str());
@@ -30,13 +32,14 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::string font, set_file, sets_dir;
-  std::string size_text = "32";
+  std::string size_text = "32", face = "gothic";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* target = arg == "--font"   ? &font
                           : arg == "--set"  ? &set_file
                           : arg == "--sets" ? &sets_dir
                           : arg == "--size" ? &size_text
+                          : arg == "--face" ? &face
                                             : nullptr;
     if (target == nullptr || i + 1 == argc) {
       std::fputs(kUsage, stderr);
@@ -61,13 +64,14 @@ int main(int argc, char** argv) {
   int written = 0;
   for (const auto& [name, cards] : sets) {
     for (const qe6::CardRef& card : cards) {
-      const auto path = qe6::SetsArtPath(*card, qe6::PathJoin({sets_dir, name}), size);
+      const auto path = qe6::SetsArtPath(*card, qe6::FaceArtDirectory(sets_dir, name, face), size);
       if (!path) {
         std::fprintf(stderr, "qe6-art: card %lld of set \"%s\" has no art file name; skipped\n",
                      static_cast<long long>(card->Id), name.c_str());
         continue;
       }
-      auto [art, err] = renderer->Render(card->Character, static_cast<int>(size));
+      auto [art, err] =
+          renderer->Render(card->Character, static_cast<int>(size), /*keep_thin=*/face != "gothic");
       if (err) return Fail(err->message);
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), ec);

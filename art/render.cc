@@ -52,7 +52,8 @@ qe6::Result<std::unique_ptr<Renderer>> Renderer::Open(const std::string& font_pa
   return {.value = std::unique_ptr<Renderer>(new Renderer(std::move(impl)))};
 }
 
-qe6::Result<std::string> Renderer::Render(const std::string& text, int size) const {
+qe6::Result<std::string> Renderer::Render(const std::string& text, int size,
+                                          bool keep_thin) const {
   if (size < kMinSize || size > kMaxSize) {
     return {.error = qe6::Error{"size must be between " + std::to_string(kMinSize) + " and " +
                                 std::to_string(kMaxSize)}};
@@ -133,7 +134,9 @@ qe6::Result<std::string> Renderer::Render(const std::string& text, int size) con
         }
       }
       const double coverage = static_cast<double>(sum) / (255.0 * 2 * kSamples * kSamples);
-      art += kRamp[std::min(ramp_top, static_cast<int>(coverage * (ramp_top + 1)))];
+      int level = std::min(ramp_top, static_cast<int>(coverage * (ramp_top + 1)));
+      if (keep_thin && level == 0 && coverage >= kThinInk) level = 1;
+      art += kRamp[level];
     }
     art += '\n';
   }

@@ -18,6 +18,8 @@ inline constexpr int kMaxSize = 128;
 
 // From no ink to full ink, plain ASCII.
 inline constexpr char kRamp[] = " .:-=+*#%@";
+// The least coverage of a cell that keep_thin draws.
+inline constexpr double kThinInk = 0.03;
 
 class Renderer {
  public:
@@ -27,8 +29,12 @@ class Renderer {
 
   // The drawing of `text` (UTF-8): `size` lines of 2 * size characters,
   // each ended by "\n". Fails for a size outside [kMinSize, kMaxSize] and
-  // for text the font has no ink for.
-  qe6::Result<std::string> Render(const std::string& text, int size) const;
+  // for text the font has no ink for. With `keep_thin`, a cell with a
+  // little ink (kThinInk of it or more) is drawn with the lightest mark of
+  // the ramp rather than left blank: the thin horizontals of a mincho face
+  // and the small marks (゛ ゜, small ゃ) then survive at small sizes.
+  qe6::Result<std::string> Render(const std::string& text, int size,
+                                  bool keep_thin = false) const;
 
  private:
   struct Impl;

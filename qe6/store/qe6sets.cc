@@ -320,4 +320,17 @@ MaybeError SetsLoadArtFromString(FlashCardT& character, const std::string& set_p
   return std::nullopt;
 }
 
+int64_t TypefaceNamed(std::string_view name) {
+  for (int64_t face = kTypefaceMincho; face <= kTypefaceMixed; ++face) {
+    if (name == kTypefaceNames[face]) return face;
+  }
+  return kTypefaceGothic;
+}
+
+std::string FaceArtDirectory(const std::string& sets_dir, const std::string& set,
+                             std::string_view face) {
+  if (face == kTypefaceNames[kTypefaceGothic]) return PathJoin({sets_dir, set});
+  return PathJoin({sets_dir, set, face});
+}
+
 }  // namespace qe6

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qe6/store/qe6types.h"
@@ -34,6 +35,23 @@ Result<SetMap> SetsLoadFromJSON(const std::string& file_path);
 
 // Decodes set-file text; `SetsLoadFromJSON` without the file.
 Result<SetMap> SetsDecode(std::string_view text);
+
+// The faces a card is drawn in, as the settings keep them: the gothic of
+// the drawings beside every set, a mincho (a book face) and a pen hand
+// beside them; mixed draws each card in one of the three at random.
+inline constexpr int64_t kTypefaceGothic = 0;
+inline constexpr int64_t kTypefaceMincho = 1;
+inline constexpr int64_t kTypefacePen = 2;
+inline constexpr int64_t kTypefaceMixed = 3;
+inline constexpr const char* kTypefaceNames[] = {"gothic", "mincho", "pen", "mixed"};
+
+// The face named `name`; gothic for any other name.
+int64_t TypefaceNamed(std::string_view name);
+
+// Where a set's drawings in face `face` (a name of kTypefaceNames) are:
+// <sets_dir>/<set> for gothic, <sets_dir>/<set>/<face> for the others.
+std::string FaceArtDirectory(const std::string& sets_dir, const std::string& set,
+                             std::string_view face);
 
 // The art file of a card at `size`:
 // <set_path>/<size>/<%03d Id>-<first romaji>-<size>.txt; none for a card

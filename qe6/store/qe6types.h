@@ -110,6 +110,8 @@ struct ApplicationSettingsT {
   std::optional<std::vector<std::string>> EnabledSets;  // in enabling order
   // The card families switched off: their cards are left out of every game.
   std::vector<std::string> DisabledFamilies;
+  // The face the drawings are in (qe6sets.h): gothic, mincho, pen, or mixed.
+  int64_t Typeface = 0;
 };
 
 struct ApplicationStateT {
