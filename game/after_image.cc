@@ -41,7 +41,8 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const std::string counters = qe6::ResultCounters(game.score, wrong, size, world.colours);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     clear_screen(world);
-    out << counters << card_text(state, *card, world.TerminalRows());
+    const int64_t face = card_face(state.Settings, *world.random);
+    out << counters << card_text(state, *card, world.TerminalRows(), face);
     out.flush();  // the card must show for all of its time
     world.sleeper->Sleep(flash * qe6::kMillisecond);
     clear_screen(world);
@@ -57,6 +58,7 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     result.mask = answer_mask(result.input, card->Valid.empty() ? "" : card->Valid[0]);
     result.duration = qe6::Sub(world.clock->Now(), hidden);
     result.right = given->right;
+    result.face = face;
     if (result.right) ++game.score;
     flash = next_flash_ms(flash, result.right);
     show_verdict(*given, *card, index, world);

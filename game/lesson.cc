@@ -30,13 +30,14 @@ bool game_lesson(qe6::ApplicationStateT& state, const qe6::Deck& fresh, const qe
     answer.prompt.Title = qe6::ResultCounters(
         trial.Success, trial.Failure, asked + 1 + static_cast<int64_t>(queue.size()),
         world.colours);
-    answer.prompt.Text = card_text(state, *card, world.TerminalRows());
+    const int64_t face = card_face(state.Settings, *world.random);
+    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), face);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     // Whether this card is the last cannot be told before its answer: the
     // signals are held once the queue is empty.
     const std::optional<CardAnswer> given = ask_card(answer, *card, /*last=*/false, world);
     if (!given) return false;
-    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given);
+    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given, face);
     auto fresh_card = rights.find(card.get());
     if (fresh_card != rights.end() && (fresh_card->second += given->right) < kLessonRights)
       queue.push_back(card);

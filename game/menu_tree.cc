@@ -34,6 +34,7 @@ MenuTree::MenuTree()
       OPTN_ASCII_ART(Leaf(OPTN_ID_ASCII_ART, "ascii art")),
       OPTN_INFINI_PRACTICE(Leaf(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
       OPTN_WEIGHT_WORST(Leaf(OPTN_ID_WEIGHT_WORST, "weight-worst")),
+      OPTN_TYPEFACE(Leaf(OPTN_ID_TYPEFACE, "typeface: gothic")),
       OPTION_STATS_TIME_TRIAL_VIEW_ALL(
           Leaf(OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL, "for all sets ->")),
       OPTION_STATS_AFTER_IMAGE_VIEW_ALL(
@@ -44,7 +45,7 @@ MenuTree::MenuTree()
                         &ACTN_GAME_LOOK_ALIKES, &OPTN_USE_ADVANCED});
   MENU_SETTINGS = Menu(MENU_ID_SETTINGS, "settings",
                        {&OPTN_ASCII_ART, &OPTN_INFINI_PRACTICE,
-                        &OPTN_WEIGHT_WORST, &ACTN_BACK_TO_MAIN});
+                        &OPTN_WEIGHT_WORST, &OPTN_TYPEFACE, &ACTN_BACK_TO_MAIN});
   MENU_STATS_TIME_TRIAL = Menu(MENU_ID_STATS_TIME_TRIAL, "time trial statistics",
                                {&OPTION_STATS_TIME_TRIAL_VIEW_ALL});
   MENU_STATS_AFTER_IMAGE =

@@ -35,7 +35,8 @@ inline constexpr int64_t ACTN_ID_GAME_REVIEW_DUE = 16;
 inline constexpr int64_t ACTN_ID_GAME_LOOK_ALIKES = 17;
 inline constexpr int64_t ACTN_ID_PROGRESS = 18;
 inline constexpr int64_t ACTN_ID_LEARN_NEW_KANA = 19;
-inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 20;
+inline constexpr int64_t OPTN_ID_TYPEFACE = 20;
+inline constexpr int64_t MENU_ID_MAX_PREDEFINED = 21;
 
 // The menu tree, the set entries made at start-up and the tables that lead
 // from an entry's id back to its set. One per run.
@@ -62,6 +63,7 @@ struct MenuTree {
   orrel::OptionMenu OPTN_ASCII_ART;
   orrel::OptionMenu OPTN_INFINI_PRACTICE;
   orrel::OptionMenu OPTN_WEIGHT_WORST;
+  orrel::OptionMenu OPTN_TYPEFACE;
   orrel::OptionMenu OPTION_STATS_TIME_TRIAL_VIEW_ALL;
   orrel::OptionMenu OPTION_STATS_AFTER_IMAGE_VIEW_ALL;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "qe6/screens/miss_line.h"
@@ -89,21 +90,54 @@ std::vector<int64_t> SmallerArtSizes(const std::string& set_dir, int64_t below) 
 
 }  // namespace
 
-std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows) {
+int64_t card_face(const qe6::ApplicationSettingsT& settings, Random& random) {
+  if (settings.AsciiArt == 0) return qe6::kTypefaceGothic;
+  if (settings.Typeface == qe6::kTypefaceMixed)
+    return static_cast<int64_t>(random.Uniform(qe6::kTypefaceMixed));
+  return settings.Typeface;
+}
+
+namespace {
+
+// The sizes of drawing card_text tries, largest first: the chosen one, or
+// on a terminal of `rows` rows too short for it the smaller ones of
+// `art_dir` that fit.
+std::vector<int64_t> SizesToTry(const std::string& art_dir, int64_t chosen, int rows) {
+  if (rows <= 0 || chosen <= rows - kRowsBesideArt) return {chosen};
+  // The top of the drawing would scroll away: a smaller one, if it fits.
+  std::vector<int64_t> sizes;
+  for (int64_t size : SmallerArtSizes(art_dir, chosen)) {
+    if (size <= rows - kRowsBesideArt) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+std::string ArtText(const std::string& art) {
+  std::string text = "\n";
+  text += qe6::PrintableLines(art);
+  return text += "\n";
+}
+
+}  // namespace
+
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows,
+                      int64_t face) {
   const std::string character = "\t** " + qe6::Printable(card.Character) + " **\n";
   if (state.Settings.AsciiArt == 0) return character;
   const int64_t chosen = state.Settings.AsciiArt;
-  const std::string art_dir =
-      qe6::PathJoin({qe6::SetsDirectoryOf(state.DataDir, state.SetsDir), card.Set});
-  std::vector<int64_t> sizes = {chosen};
-  if (rows > 0 && chosen > rows - kRowsBesideArt) {
-    // The top of the drawing would scroll away: a smaller one, if it fits.
-    sizes.clear();
-    for (int64_t size : SmallerArtSizes(art_dir, chosen)) {
-      if (size <= rows - kRowsBesideArt) sizes.push_back(size);
+  const std::string sets_dir = qe6::SetsDirectoryOf(state.DataDir, state.SetsDir);
+  // A face other than gothic without its drawing falls back to the gothic
+  // one.
+  if (face == qe6::kTypefaceMincho || face == qe6::kTypefacePen) {
+    const std::string art_dir =
+        qe6::FaceArtDirectory(sets_dir, card.Set, qe6::kTypefaceNames[face]);
+    for (int64_t size : SizesToTry(art_dir, chosen, rows)) {
+      if (!qe6::SetsLoadArtFromString(card, art_dir, size))
+        return ArtText(card.DisplayArt.AvailableArt->at(size));
     }
-    if (sizes.empty()) return character;
   }
+  const std::string art_dir = qe6::PathJoin({sets_dir, card.Set});
+  const std::vector<int64_t> sizes = SizesToTry(art_dir, chosen, rows);
   for (int64_t size : sizes) {
     const bool found = !qe6::SetsLoadArtFromString(card, art_dir, size);
     if (!found && size != chosen) continue;
@@ -113,9 +147,7 @@ std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card
       auto it = store->find(size);
       if (it != store->end()) art = it->second;
     }
-    std::string text = "\n";
-    text += qe6::PrintableLines(art);
-    return text += "\n";
+    return ArtText(art);
   }
   return character;
 }
@@ -137,12 +169,13 @@ std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& 
 }
 
 void record_answer(qe6::TimeTrialT& trial, const qe6::CardRef& card, qe6::Duration took,
-                   const CardAnswer& given) {
+                   const CardAnswer& given, int64_t face) {
   qe6::TimeTrialResultT& result = trial.Results[card.get()];
   result.Character = card;
   result.Duration = took;
   result.Result = given.right;
   result.Input = given.typed;
+  result.Face = face;
   ++(given.right ? trial.Success : trial.Failure);
 }
 

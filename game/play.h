@@ -12,6 +12,7 @@
 #include "game/world.h"
 #include "orrel/orrel.h"
 #include "qe6/model/confusions.h"
+#include "qe6/store/qe6sets.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6game {
@@ -32,11 +33,17 @@ int64_t begin_game(qe6::ApplicationStateT& state, qe6::Deck& deck, const World& 
 // line above, the counters, the blank lines around it and the prompt.
 inline constexpr int kRowsBesideArt = 6;
 
+// The face a card is drawn in (qe6::kTypefaceGothic, Mincho or Pen):
+// the typeface setting's, or for mixed one of the three drawn by `random`;
+// gothic, and no draw, while ASCII art is off.
+int64_t card_face(const qe6::ApplicationSettingsT& settings, Random& random);
+
 // The card as the game shows it: its character, or with ASCII art on its
-// drawing of that size. On a terminal of `rows` rows (0: unknown) too
-// short for that drawing, the largest drawing of the card that fits; the
-// character when there is none.
-std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows);
+// drawing of that size in `face`, else in gothic. On a terminal of `rows`
+// rows (0: unknown) too short for that drawing, the largest drawing of the
+// card that fits; the character when there is none.
+std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows,
+                      int64_t face = qe6::kTypefaceGothic);
 
 // The prompt a card's answer is read with; `prompt` lives as long as the
 // handler. Its Title and Text are set for each card.
@@ -60,11 +67,11 @@ struct CardAnswer {
 std::optional<CardAnswer> ask_card(AnswerPrompt& answer, const qe6::FlashCardT& card, bool last,
                                    const World& world);
 
-// Records `given`, the answer to `card` that took `took`, in `trial`: the
-// card's result (a later answer replacing an earlier) and the count of
+// Records `given`, the answer to `card` drawn in `face` that took `took`,
+// in `trial`: the card's result (a later answer replacing an earlier) and the count of
 // right or wrong answers.
 void record_answer(qe6::TimeTrialT& trial, const qe6::CardRef& card, qe6::Duration took,
-                   const CardAnswer& given);
+                   const CardAnswer& given, int64_t face);
 
 // Clears the screen and shows the verdict: "はい!" for a right answer; for a
 // wrong one, the card's romaji, what was typed and which cards of `index`

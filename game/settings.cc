@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <ostream>
 #include <unordered_set>
 
 #include "game/menu_tree.h"
 #include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
 #include "qe6/text/json.h"
 
 namespace qe6game {
@@ -44,6 +46,9 @@ std::string settings_encode(const qe6::ApplicationSettingsT& s) {
   // Only when some family is off, so that every other file reads as before.
   if (!s.DisabledFamilies.empty())
     text += ",\"disabled_families\":" + NameList(s.DisabledFamilies);
+  // Likewise only when the face is not gothic.
+  if (s.Typeface != qe6::kTypefaceGothic)
+    text += std::string(",\"typeface\":") + qe6::JsonQuote(qe6::kTypefaceNames[s.Typeface]);
   return text + "}";
 }
 
@@ -82,7 +87,7 @@ class SettingsDecoder : public qe6::JsonHandler {
   bool ok() const { return ok_; }
 
  private:
-  enum Field { kOther, kAdvanced, kInfini, kWeight, kArt, kSets, kFamilies };
+  enum Field { kOther, kAdvanced, kInfini, kWeight, kArt, kSets, kFamilies, kTypeface };
 
   static Field FieldOf(std::string_view key) {
     if (JsonKeyMatches(key, "advanced")) return kAdvanced;
@@ -91,6 +96,7 @@ class SettingsDecoder : public qe6::JsonHandler {
     if (JsonKeyMatches(key, "ascii_art")) return kArt;
     if (JsonKeyMatches(key, "enabled_sets")) return kSets;
     if (JsonKeyMatches(key, "disabled_families")) return kFamilies;
+    if (JsonKeyMatches(key, "typeface")) return kTypeface;
     return kOther;
   }
 
@@ -127,6 +133,11 @@ class SettingsDecoder : public qe6::JsonHandler {
         } else {
           ok_ = false;
         }
+        break;
+      case kTypeface:
+        // A newer qe6's face, or a mistyped one, is gothic; it spoils nothing.
+        s_->Typeface = e.kind == JsonEvent::kString ? qe6::TypefaceNamed(e.text)
+                                                    : qe6::kTypefaceGothic;
         break;
       case kOther:
         break;
@@ -266,10 +277,21 @@ const Option* OptionOf(int64_t id) {
 
 }  // namespace
 
-bool is_option_id(int64_t id) { return OptionOf(id) != nullptr; }
+bool is_option_id(int64_t id) { return OptionOf(id) != nullptr || id == OPTN_ID_TYPEFACE; }
+
+std::string typeface_title(const qe6::ApplicationSettingsT& settings) {
+  return std::string("typeface: ") + qe6::kTypefaceNames[settings.Typeface];
+}
 
 void option_toggle(int64_t id, qe6::ApplicationStateT& state, const qe6::LockWait& wait,
                    std::ostream& err) {
+  if (id == OPTN_ID_TYPEFACE) {
+    // The face after the one this window shows.
+    const int64_t next = (state.Settings.Typeface + 1) % std::size(qe6::kTypefaceNames);
+    (void)settings_change(
+        state, [&](qe6::ApplicationSettingsT& s) { s.Typeface = next; }, wait, err);
+    return;
+  }
   const Option* option = OptionOf(id);
   if (option == nullptr) return;
   // The new value is the opposite of what this window shows (its marks are
@@ -282,6 +304,12 @@ void option_toggle(int64_t id, qe6::ApplicationStateT& state, const qe6::LockWai
 void restore_option_marks(orrel::OptionMenuHandler& handler,
                           const qe6::ApplicationSettingsT& s) {
   for (const Option& option : kOptions) (void)handler.MarkMenu(option.id, option.on(s));
+  // The face's entry names the face, and is marked when it is not gothic.
+  if (handler.MenuRegister) {
+    auto entry = handler.MenuRegister->find(OPTN_ID_TYPEFACE);
+    if (entry != handler.MenuRegister->end()) entry->second->Title = typeface_title(s);
+  }
+  (void)handler.MarkMenu(OPTN_ID_TYPEFACE, s.Typeface != qe6::kTypefaceGothic);
 }
 
 }  // namespace qe6game

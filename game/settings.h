@@ -58,14 +58,19 @@ void settings_switch_families(const std::vector<std::string>& families, bool on,
                               std::vector<std::string>& off);
 
 // The option entries: whether `id` is one, and its action (set the setting
-// to the opposite of what this window's settings, and so its mark, say and
-// save it with settings_change; the marks are the caller's to restore from
-// the merged settings).
+// to the opposite of what this window's settings, and so its mark, say, or
+// for the typeface the next face, gothic, mincho, pen, mixed, and save it
+// with settings_change; the marks are the caller's to restore from the
+// merged settings).
 bool is_option_id(int64_t id);
 void option_toggle(int64_t id, qe6::ApplicationStateT& state, const qe6::LockWait& wait,
                    std::ostream& err);
 
-// Marks the four option entries from the settings.
+// The title of the typeface entry: "typeface: pen".
+std::string typeface_title(const qe6::ApplicationSettingsT& settings);
+
+// Marks the option entries from the settings, and names the face on the
+// typeface entry (marked when it is not gothic).
 void restore_option_marks(orrel::OptionMenuHandler& handler,
                           const qe6::ApplicationSettingsT& settings);
 

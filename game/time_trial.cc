@@ -24,11 +24,12 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
   for (const qe6::CardRef& card : set) {
     const qe6::DateTime start = world.clock->Now();
     answer.prompt.Title = qe6::ResultCounters(trial.Success, trial.Failure, size, world.colours);
-    answer.prompt.Text = card_text(state, *card, world.TerminalRows());
+    const int64_t face = card_face(state.Settings, *world.random);
+    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), face);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &set.back(), world);
     if (!given) return false;
-    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given);
+    record_answer(trial, card, qe6::Sub(world.clock->Now(), start), *given, face);
     show_verdict(*given, *card, index, world);
   }
   state.Session.End = world.clock->Now();

@@ -64,6 +64,7 @@ struct TimeTrialResultT {
   std::string Input;  // as typed, also when wrong
   bool Result = false;
   ::qe6::Duration Duration = 0;
+  int64_t Face = 0;  // the face it was drawn in (qe6sets.h)
 };
 
 // Maps keyed by a card compare identity, not content.
@@ -92,6 +93,7 @@ struct AfterImageResultT {
   std::string input;   // as typed, also when wrong
   ::qe6::Duration duration = 0;
   bool right = false;
+  int64_t face = 0;  // the face it was drawn in (qe6sets.h)
 };
 
 struct AfterImageT {

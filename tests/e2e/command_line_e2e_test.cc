@@ -106,7 +106,7 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
-            std::string("copied hiragana.json\ncopied katakana.json\ncopied 416 drawings\n") +
+            std::string("copied hiragana.json\ncopied katakana.json\ncopied 1248 drawings\n") +
                      qe6::WrapWords("The sets are in " + sets_ +
                                     ": start qe6 and switch them on in \"play a game!\".") +
                      "\n");
@@ -122,7 +122,7 @@ TEST_F(InstalledTest, FreshThenPartlyPresentThenUnwritable) {
   fs::remove(sets_ + "/katakana.json");
   run = Install();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("copied katakana.json\nleft 417 files that were there already\n") +
+  EXPECT_EQ(run.out, std::string("copied katakana.json\nleft 1249 files that were there already\n") +
                      qe6::WrapWords("The sets are in " + sets_ +
                                     ": start qe6 and switch them on in \"play a game!\".") +
                      "\n");

@@ -176,7 +176,7 @@ TEST_F(PlayerTest, WalkEveryMenuAndTheDeadEntries) {
   // back; settings: back; time trial statistics: for all sets (none
   // recorded), back; after image statistics: for all (none recorded), back;
   // then bad bytes, a refused number and the end of input.
-  RunResult run = Run("0\n0\n2\n3\n4\n8\n1\n3\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
+  RunResult run = Run("0\n0\n2\n3\n4\n8\n1\n4\n2\n0\n3\n3\n0\n1\n\xff\xc3\n9\n");
   EXPECT_EQ(run.status, 0);
   const std::string practice = PracticeMenu(false, {{false, "extra"}, {false, "kana"}});
   const std::string stats = StatsMenu({"extra", "kana"});

@@ -456,7 +456,7 @@ TEST_F(FaultTest, EverythingIsOnDiskBeforeItCounts) {
   how.wrapper = {"strace", "-f", "-o", trace, "-e",
                  "trace=openat,write,fsync,fdatasync,rename,unlink,close"};
   // Weight-worst on (a settings write), then a game (a save).
-  RunResult run = RunQe6(home_.path().c_str(), std::string("1\n2\n3\n") + kPlay, how);
+  RunResult run = RunQe6(home_.path().c_str(), std::string("1\n2\n4\n") + kPlay, how);
   ASSERT_EQ(run.status, 0) << run.err;
   // Each call with the file it acts on, in order.
   struct Call {

@@ -59,7 +59,7 @@ TEST_F(PracticeTest, TwoWindowsKeepEachOthersChoices) {
         // practice, configure families, ka off, back, kana off.
         .action = [&] { b = Run("0\n0\n0\n4\n6\n"); },
         // settings, weight-worst, back, practice.
-        .input = "1\n2\n3\n0\n"}});
+        .input = "1\n2\n4\n0\n"}});
   EXPECT_EQ(b.err, "");
   EXPECT_EQ(a.err, "");
   EXPECT_EQ(home_.Read(kDir + "settings.json"),

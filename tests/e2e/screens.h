@@ -40,10 +40,12 @@ inline const std::string kMainMenu = Menu("main", {{false, "play a game!"},
                                                    {false, "your progress ->"},
                                                    {false, "learn new kana ->"}});
 
-inline std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false) {
+inline std::string SettingsMenu(bool art = false, bool infini = false, bool weight = false,
+                                const std::string& face = "gothic") {
   return Menu("settings", {{art, "ascii art"},
                            {infini, "infini-practice"},
                            {weight, "weight-worst"},
+                           {face != "gothic", "typeface: " + face},
                            {true, "back to main"}});
 }
 
