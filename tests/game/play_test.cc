@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
@@ -64,6 +66,48 @@ TEST(CardTextTest, TheLargestDrawingThatFitsTheTerminal) {
   other.Valid = {"ki"};
   EXPECT_EQ(card_text(state, other, 24), "\nき\n");
   EXPECT_EQ(card_text(state, other, 20), "\t** き **\n");
+}
+
+// A face's drawing, else the gothic one, else the character as a missing
+// drawing has always shown; the setting's face, or with mixed one drawn
+// from the random source for each card; gothic without ascii art.
+TEST(CardTextTest, FacesAndTheirFallback) {
+  ScratchDir scratch;
+  scratch.Write("sets/kana/32/005-ka-32.txt", "gothic\n");
+  scratch.Write("sets/kana/pen/32/005-ka-32.txt", "pen\n");
+  qe6::ApplicationStateT state;
+  state.DataDir = scratch.path();
+  state.Settings.AsciiArt = 32;
+  qe6::FlashCardT card;
+  card.Id = 5;
+  card.Set = "kana";
+  card.Character = "か";
+  card.Valid = {"ka"};
+  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefacePen), "\npen\n\n");
+  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefaceMincho), "\ngothic\n\n");
+  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefaceGothic), "\ngothic\n\n");
+  card.Id = 6;  // no drawing in any face
+  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefacePen), "\nか\n");
+
+  struct Draws : Random {
+    uint64_t Uniform(uint64_t n) override {
+      ++draws;
+      return next++ % n;
+    }
+    uint64_t next = 0;
+    int draws = 0;
+  } random;
+  state.Settings.Typeface = qe6::kTypefaceMixed;
+  std::vector<int64_t> faces;
+  for (int i = 0; i < 4; ++i) faces.push_back(card_face(state.Settings, random));
+  EXPECT_EQ(faces, (std::vector<int64_t>{qe6::kTypefaceGothic, qe6::kTypefaceMincho,
+                                         qe6::kTypefacePen, qe6::kTypefaceGothic}));
+  state.Settings.Typeface = qe6::kTypefacePen;
+  EXPECT_EQ(card_face(state.Settings, random), qe6::kTypefacePen);
+  state.Settings.Typeface = qe6::kTypefaceMixed;
+  state.Settings.AsciiArt = 0;
+  EXPECT_EQ(card_face(state.Settings, random), qe6::kTypefaceGothic);
+  EXPECT_EQ(random.draws, 4);  // none but for mixed drawings
 }
 
 // A round holds the signals from its last answer to the end of its save,

@@ -10,6 +10,7 @@
 
 #include "game/qe6game.h"
 #include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
@@ -114,6 +115,27 @@ TEST(SettingsTextTest, Decode) {
     EXPECT_EQ(s.AsciiArt, c.ascii_art);
     EXPECT_EQ(s.EnabledSets, c.sets);
   }
+}
+
+// The face: written only when it is not gothic, read back; an unknown or
+// mistyped one is gothic and spoils nothing.
+TEST(SettingsTextTest, Typeface) {
+  qe6::ApplicationSettingsT s;
+  s.Typeface = qe6::kTypefacePen;
+  const std::string pen = std::string(kDefaults).insert(std::string(kDefaults).size() - 1,
+                                                        ",\"typeface\":\"pen\"");
+  EXPECT_EQ(settings_encode(s), pen);
+  qe6::ApplicationSettingsT back;
+  EXPECT_TRUE(settings_decode(pen, back));
+  EXPECT_EQ(back.Typeface, qe6::kTypefacePen);
+  for (const char* value : {"\"brush\"", "3", "[\"pen\"]", "null", "\"PEN\""}) {
+    SCOPED_TRACE(value);
+    back.Typeface = qe6::kTypefaceMincho;
+    EXPECT_TRUE(settings_decode(std::string("{\"typeface\":") + value + "}", back));
+    EXPECT_EQ(back.Typeface, qe6::kTypefaceGothic);
+  }
+  EXPECT_TRUE(settings_decode("{\"typeface\":\"mixed\"}", back));
+  EXPECT_EQ(back.Typeface, qe6::kTypefaceMixed);
 }
 
 TEST(SettingsTest, ModSet) {
