@@ -18,7 +18,6 @@
 #include "qe6/store/fold_cache.h"
 #include "qe6/screens/kana_path.h"
 #include "qe6/store/path.h"
-#include "qe6/text/qe6colours_unix.h"
 #include "qe6/text/utf8.h"
 
 namespace qe6game {
@@ -43,20 +42,6 @@ std::string SetPathFile(std::string set_file) {
 bool Missing(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-// Runs a menu of `entries` until one is chosen: its id, or none when the
-// input has ended.
-std::optional<int64_t> Choose(const char* title, std::vector<orrel::OptionMenu*> entries,
-                              orrel::Terminal& terminal) {
-  orrel::OptionMenu menu{.Id = -1, .Title = title, .Submenus = std::move(entries),
-                         .Marked = false};
-  auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
-  (void)err;  // a queue of 256 in a fresh handler cannot fail
-  (void)handler->RegisterMenu(&menu);  // ids are distinct
-  auto [id, menu_err] = handler->ExecuteMenu(menu.Id, qe6::PS1, /*returnControl=*/true);
-  if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return std::nullopt;
-  return id;
 }
 
 orrel::OptionMenu Entry(int64_t id, std::string title) {
@@ -136,19 +121,18 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
       out << rule << "\n";
 
     const bool complete = standing.complete(*path);
-    orrel::OptionMenu learn = Entry(
-        kLearnRow, standing.open ? "learn row " +
-                                       qe6::Printable(path->deck[path->rows[standing.introduced]
-                                                                     .front()]
-                                                          ->Character) +
-                                       " ->"
-                                 : "learn the next row anyway ->");
+    std::string next = "learn the next row anyway ->";
+    if (!complete && standing.open) {
+      const qe6::FlashCardT& first = *path->deck[path->rows[standing.introduced].front()];
+      next = "learn row " + qe6::Printable(first.Character) + " ->";
+    }
+    orrel::OptionMenu learn = Entry(kLearnRow, next);
     orrel::OptionMenu review = Entry(kReviewRows, "review what is due ->");
     std::vector<orrel::OptionMenu*> entries;
     if (!complete) entries.push_back(&learn);
     entries.push_back(&review);
     entries.push_back(&menus.ACTN_BACK_TO_MAIN);
-    const std::optional<int64_t> chosen = Choose("learn new kana", entries, terminal);
+    const std::optional<int64_t> chosen = choose_entry("learn new kana", entries, terminal);
     if (!chosen) return EndOfInput();
     if (*chosen == kLearnRow) {
       if (Exit status = PlayLesson(*path, standing)) return status;
@@ -213,7 +197,7 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
     lesson.due.push_back(path.deck[standing.due[i].place]);
   orrel::OptionMenu start = Entry(kStartDrill, "start the drill ->");
   const std::optional<int64_t> chosen =
-      Choose("lesson", {&start, &menus.ACTN_BACK_TO_MAIN}, terminal);
+      choose_entry("lesson", {&start, &menus.ACTN_BACK_TO_MAIN}, terminal);
   if (!chosen) return EndOfInput();
   if (*chosen != kStartDrill) return std::nullopt;
   const Round round = PlayRound(APP_GAME_TIME_TRIAL, nullptr, &lesson);

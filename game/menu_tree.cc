@@ -1,5 +1,7 @@
 #include "game/menu_tree.h"
 
+#include "qe6/text/qe6colours_unix.h"
+
 namespace qe6game {
 
 namespace {
@@ -55,6 +57,18 @@ MenuTree::MenuTree()
                    {&MENU_PRACTICE, &MENU_SETTINGS, &MENU_STATS_TIME_TRIAL,
                     &MENU_STATS_AFTER_IMAGE, &ACTN_KANA_CHART, &ACTN_PROGRESS,
                     &ACTN_LEARN_NEW_KANA});
+}
+
+std::optional<int64_t> choose_entry(const char* title, std::vector<orrel::OptionMenu*> entries,
+                                    orrel::Terminal& terminal) {
+  orrel::OptionMenu menu{.Id = -1, .Title = title, .Submenus = std::move(entries),
+                         .Marked = false};
+  auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
+  (void)err;  // a queue of 256 in a fresh handler cannot fail
+  (void)handler->RegisterMenu(&menu);  // ids are distinct
+  auto [id, menu_err] = handler->ExecuteMenu(menu.Id, qe6::PS1, /*returnControl=*/true);
+  if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return std::nullopt;
+  return id;
 }
 
 }  // namespace qe6game

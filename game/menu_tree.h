@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orrel/orrel.h"
@@ -75,6 +76,11 @@ struct MenuTree {
   std::vector<std::unique_ptr<orrel::OptionMenu>> set_entries;
   std::vector<std::unique_ptr<qe6::SetMetadata>> sets;
 };
+
+// Runs a menu of its own, titled `title`, of `entries` until one is chosen:
+// that entry's id, or none when the input has ended.
+std::optional<int64_t> choose_entry(const char* title, std::vector<orrel::OptionMenu*> entries,
+                                    orrel::Terminal& terminal);
 
 }  // namespace qe6game
 

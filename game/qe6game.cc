@@ -330,18 +330,13 @@ Exit Program::PlayGame(int64_t game, int64_t* next_menu, const Dealer& deal) {
     std::vector<orrel::OptionMenu*> entries = {&next_round};
     if (!round.missed.empty()) entries.push_back(&retry_misses);
     entries.push_back(&menus.ACTN_BACK_TO_MAIN);
-    orrel::OptionMenu menu{.Id = -1, .Title = "infini-practice", .Submenus = entries,
-                           .Marked = false};
-    auto [handler, err] = orrel::NewOptionHandler(256, &terminal);
-    (void)err;  // a queue of 256 in a fresh handler cannot fail
-    (void)handler->RegisterMenu(&menu);  // ids are distinct
-    auto [id, menu_err] = handler->ExecuteMenu(menu.Id, qe6::PS1, /*returnControl=*/true);
-    if (menu_err && menu_err->Code == orrel::END_OF_INPUT) return EndOfInput();
-    if (id == ACTN_ID_BACK_TO_MAIN) {
+    const std::optional<int64_t> id = choose_entry("infini-practice", entries, terminal);
+    if (!id) return EndOfInput();
+    if (*id == ACTN_ID_BACK_TO_MAIN) {
       *next_menu = MENU_ID_MAIN;
       return std::nullopt;
     }
-    if (id == kRetryMisses) retry = std::move(round.missed);
+    if (*id == kRetryMisses) retry = std::move(round.missed);
   }
 }
 
