@@ -72,6 +72,23 @@ TEST(DueCardsTest, AMissIsDueAtOnceAndFirst) {
   EXPECT_EQ(due.due[0].place, 0u);
 }
 
+// A review asks at most kReviewCards of 21 due cards: the miss first, then
+// the lowest recall, the least overdue left out.
+TEST(DueCardsTest, AReviewTakesTwentyTheMissesAndLowestRecallFirst) {
+  std::vector<CardRecordT> records;
+  for (int i = 0; i < 21; ++i) records.push_back(Reviewed(1, 2 + i));  // later: more overdue
+  records[3] = Reviewed(30, 0.001);
+  records[3].missed_last = true;
+  const DueCards due = Due(records);
+  ASSERT_EQ(due.due.size(), 21u);
+  const std::vector<size_t> review = ReviewPlaces(due.due);
+  ASSERT_EQ(review.size(), kReviewCards);
+  EXPECT_EQ(review.front(), 3u);  // the miss
+  EXPECT_EQ(review[1], 20u);      // then the longest overdue
+  EXPECT_EQ(review.back(), 1u);   // card 0, the least overdue, is left out
+  EXPECT_EQ(ReviewPlaces({due.due.begin(), due.due.begin() + 5}).size(), 5u);
+}
+
 class LookAlikeDeckTest : public ::testing::Test {
  protected:
   LookAlikeDeck Make(const std::vector<Confusion>& pairs, const LookAlikeGroups& groups,
