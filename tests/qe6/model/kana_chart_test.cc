@@ -25,6 +25,7 @@ TEST(KanaPlaceTest, FromTheRomaji) {
       {"nn", std::nullopt},           {"she", std::nullopt},
       {"fa", std::nullopt},           {"yi", std::nullopt},
       {"ka+", std::nullopt},          {"", std::nullopt},
+      {"wu", std::nullopt},           {"ye", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.romaji);
