@@ -96,6 +96,21 @@ TEST(KanaChartScreenTest, CardsWithoutAPlaceAndTheLegend) {
             "90 or more: known; below 90: due; below 70: slipping; -: never answered.\n");
 }
 
+// The cards without a place fill a line to exactly 80 columns before the
+// next begins: "Also in k:" and fourteen " ヴ -" of five columns each.
+TEST(KanaChartScreenTest, AlsoInBreaksAtEightyColumns) {
+  Deck deck;
+  for (int i = 0; i < 15; ++i) deck.push_back(Card("k", i, "ヴ", {"vu"}));
+  Result<HistoryModel> history;
+  history.value.records.resize(deck.size());
+  std::ostringstream plain;
+  StatisticsPrintKanaChart(StatisticsKanaChart(deck, history, DateTime{}), plain, false);
+  std::string fourteen;
+  for (int i = 0; i < 14; ++i) fourteen += " ヴ -";
+  EXPECT_NE(Plain(plain.str()).find("\nAlso in k:" + fourteen + "\n ヴ -\n"), std::string::npos)
+      << plain.str();
+}
+
 // When there is no recall to show, one line says why.
 TEST(KanaChartScreenTest, WhyNoRecall) {
   const Deck deck = {Card("k", 0, "カ", {"ka"})};
