@@ -143,6 +143,34 @@ TEST_F(LookAlikeDeckTest, NeverItsOwnLookAlike) {
   EXPECT_EQ(deck.cards.size(), 2u);
 }
 
+// More candidates than the drill takes: the ten mix-ups that come up most,
+// or without any the five weakest cards, each with its pair of look-alikes.
+TEST(LookAlikeDeckLimitsTest, TenMixUpsOrFiveWeakest) {
+  Deck cards;
+  LookAlikeGroups groups;
+  std::vector<CardRecordT> records;
+  for (int i = 0; i < 24; ++i) {
+    cards.push_back(Card("k", i, "c" + std::to_string(i), {"r" + std::to_string(i)}));
+    // The first of each pair weaker the later it comes; the second known.
+    records.push_back(i % 2 == 0 ? Reviewed(1, 2 + i) : Reviewed(100, 0.01));
+    if (i % 2 == 1) groups.Add({cards[i - 1]->Character, cards[i]->Character});
+  }
+  const std::vector<bool> on(cards.size(), true);
+  const std::vector<double> recall = RecallsNow(records, kNow);
+  // Eleven mix-ups, each of the first card of a pair, the first ten more
+  // often: the eleventh's pair is left out.
+  std::vector<Confusion> pairs;
+  for (int i = 0; i < 11; ++i) pairs.push_back({"k", 2 * i, "zz", i < 10 ? 5 : 1, i});
+  LookAlikeDeck deck = LookAlikeDeckOf(cards, recall, pairs, groups, on);
+  EXPECT_EQ(deck.cards.size(), 2u * kDrillMixUps);
+  for (const CardRef& card : deck.cards) EXPECT_LT(card->Id, 20) << card->Character;
+  // Without mix-ups: the five weakest (the first cards of the last five
+  // pairs) and their pairs.
+  deck = LookAlikeDeckOf(cards, recall, {}, groups, on);
+  EXPECT_EQ(deck.cards.size(), 2u * kDrillWeakest);
+  for (const CardRef& card : deck.cards) EXPECT_GE(card->Id, 14) << card->Character;
+}
+
 // A table of many groups, most of them of kana the deck does not hold, and
 // many holding the same kana: the deck is the one the few groups give.
 TEST_F(LookAlikeDeckTest, ManyGroups) {
