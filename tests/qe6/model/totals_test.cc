@@ -197,6 +197,14 @@ TEST_F(TotalsTest, PartsJoinExactlyWhereverTheFileIsCut) {
       {"a session met again after a cut", "0.0.1,9,0,kana,1,1s\n0.0.1,3,1,kana,1,1s\n"
                                           "0.0.1,3,1,kana,1,2s\n0.0.1,9,0,kana,1,5s\n",
        false},
+      // Session 5's later run is in order inside the part after a cut after
+      // the second row, but not above that part's largest session (5), with
+      // session 1 between its runs: the join must not be taken (card 0 has
+      // 2 answers, not 3).
+      {"a later run below the part before's largest",
+       "0.0.1,5,0,kana,0,2s\n0.0.1,1,0,kana,1,3s\n0.0.1,1,1,kana,1,4s\n"
+       "0.0.1,2,1,kana,1,1s\n0.0.1,5,0,kana,1,5s\n",
+       false},
       {"a quoted line break", "0.0.1,1,0,kana,1,1s\n0.0.1,1,1,\"ka\nna\",1,2s\n"
                               "0.0.1,2,1,kana,1,3s\n0.0.1,3,2,kana,1,4s\n",
        false},
