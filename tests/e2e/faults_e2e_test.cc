@@ -637,7 +637,9 @@ TEST_F(FaultTest, NoThreadNoDifference) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace cannot run here";
   std::string answers = kAnswers;
-  for (int i = 0; i < 300000; ++i) answers += "0.0.1,4,0,kana,1,1.5s\n";  // parts to share
+  // 420,000 rows of 22 bytes, 9.2 MB: above the 8 MiB from which the file
+  // is read in parts, so that the read without a thread is the parted one.
+  for (int i = 0; i < 420000; ++i) answers += "0.0.1,4,0,kana,1,1.5s\n";
   home_.Write(kDir + "results_time_trial.csv", answers);
   home_.Write(kDir + "mistakes.csv",
               "program_vers,session_id,session_game,set,character_id,typed\n0.0.1,4,0,kana,0,ki\n");
