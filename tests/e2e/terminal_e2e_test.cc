@@ -329,9 +329,6 @@ TEST(TerminalTest, TheReviewTheDrillAndTheChart) {
   }
 }
 
-// A line typed during the pause after a miss (the right romaji, typed
-// again) is dropped when the pause ends: only what is typed once the next
-// card shows answers it. The pause takes its real five seconds.
 // Your progress on a terminal of 80 columns, after a game: four pictures,
 // none wider than the terminal, the same characters with colours and
 // without.
@@ -372,6 +369,9 @@ TEST(TerminalTest, YourProgressFitsEightyColumns) {
   EXPECT_EQ(screens[0], screens[1]);
 }
 
+// A line typed during the pause after a miss (the right romaji, typed
+// again) is dropped when the pause ends: only what is typed once the next
+// card shows answers it. The pause takes its real five seconds.
 TEST(TerminalTest, WhatIsTypedDuringThePauseAnswersNothing) {
   TempHome home;
   home.Write(".local/share/qe6/sets/k.json",

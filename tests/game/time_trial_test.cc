@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "game/after_image.h"
+#include "game/lesson.h"
 #include "game/play.h"
 #include "game/qe6game.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -147,6 +152,73 @@ TEST(GameTest, ArtModeShowsTheDrawingOrTheCharacter) {
   const std::string out = fake.out.str();
   EXPECT_NE(out.find(Title(0, 0, 2) + "\nKA\nART\n\n" + qe6::PS1), std::string::npos);
   EXPECT_NE(out.find(Title(1, 0, 2) + "\nき\n" + qe6::PS1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qe6game
+
+namespace qe6game {
+namespace {
+
+// What is typed while no card shows is dropped: right before each card
+// shows (a second line typed at a right answer answers nothing), and at
+// the end of every pause, the last card's too (what is typed then does not
+// reach the menu after the game). Each game, without colours: the places
+// in the output where the input was dropped.
+TEST(TypedAheadTest, DroppedBeforeEachCardAndAtTheEndOfEveryPause) {
+  const std::string second = "1 second... \r";
+  struct Game {
+    const char* name;
+    std::function<bool(qe6::ApplicationStateT&, qe6::Deck&, FakeWorld&, orrel::Terminal&)> play;
+    // The text that follows a drop before a card, for each card.
+    std::vector<std::string> cards;
+  } games[] = {
+      {"time trial",
+       [](qe6::ApplicationStateT& state, qe6::Deck& deck, FakeWorld& fake, orrel::Terminal& t) {
+         return game_time_trial(state, deck, fake.world, t, /*shuffle=*/false);
+       },
+       {"right: 0 / 2\nwrong: 0 / 2\n\t** か **", "right: 1 / 2\nwrong: 0 / 2\n\t** き **"}},
+      {"after image",
+       [](qe6::ApplicationStateT& state, qe6::Deck& deck, FakeWorld& fake, orrel::Terminal& t) {
+         return game_after_image(state, deck, fake.world, t, /*shuffle=*/false);
+       },
+       {"\nright: 0 / 2\nwrong: 0 / 2\n\t** か **", "\nright: 1 / 2\nwrong: 0 / 2\n\t** き **"}},
+      {"lesson",
+       [](qe6::ApplicationStateT& state, qe6::Deck& deck, FakeWorld& fake, orrel::Terminal& t) {
+         fake.random.picks = {1};  // か, き as they are
+         return game_lesson(state, {}, deck, fake.world, t);
+       },
+       {"right: 0 / 2\nwrong: 0 / 2\n\t** か **", "right: 1 / 2\nwrong: 0 / 2\n\t** き **"}},
+  };
+  for (const Game& g : games) {
+    SCOPED_TRACE(g.name);
+    FakeWorld fake("ka\nxx\n");  // か right, き missed: the last card's pause
+    fake.world.colours = false;
+    fake.world.clears_screen = false;
+    std::vector<size_t> dropped;
+    fake.world.discard_typed_ahead = [&] { dropped.push_back(fake.out.str().size()); };
+    qe6::Deck deck = {Card("kana", 0, "か", {"ka"}), Card("kana", 1, "き", {"ki"})};
+    qe6::ApplicationStateT state;
+    orrel::Terminal terminal(fake.in, fake.out);
+    ASSERT_TRUE(g.play(state, deck, fake, terminal));
+    const std::string out = fake.out.str();
+    auto dropped_at = [&](size_t at) {
+      return std::find(dropped.begin(), dropped.end(), at) != dropped.end();
+    };
+    for (const std::string& card : g.cards) {
+      const size_t at = out.find(card);
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_TRUE(dropped_at(at)) << card;
+    }
+    // The end of each pause: the countdown before the game and the one
+    // after the miss of the last card.
+    int pauses = 0;
+    for (size_t at = out.find(second); at != std::string::npos; at = out.find(second, at + 1)) {
+      ++pauses;
+      EXPECT_TRUE(dropped_at(at + second.size())) << at;
+    }
+    EXPECT_EQ(pauses, 2);
+  }
 }
 
 }  // namespace
