@@ -8,7 +8,6 @@
 #include "qe6/model/fold.h"
 #include "qe6/model/totals.h"
 #include "qe6/model/weakness.h"
-#include "qe6/screens/report.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/qe6colours_unix.h"
 #include "tests/scratch_dir.h"

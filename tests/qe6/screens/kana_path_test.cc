@@ -1,4 +1,8 @@
-#include "qe6/model/kana_path.h"
+// The path of new kana as its lines tell it: its rows resolved against the
+// sets, where a learner stands by a history folded as every reader folds
+// it, the look-alikes of a new card, and the line kept for start-up.
+
+#include "qe6/screens/kana_path.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +12,7 @@
 #include "qe6/model/history.h"
 #include "qe6/model/memory.h"
 #include "qe6/model/path_line.h"
-#include "qe6/screens/kana_path.h"
+#include "qe6/model/kana_path.h"
 #include "qe6/store/qe6sets.h"
 #include "qe6/text/datetime.h"
 #include "tests/cards.h"
