@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qe6/model/fold_sinks.h"
 #include "qe6/model/memory.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/store/session_starts.h"
@@ -19,45 +20,6 @@
 #include "qe6/text/result.h"
 
 namespace qe6 {
-
-// Answers and their right times, summed: what one session answered of a
-// deck's cards (SessionTallyT), or a set's or a month's answers.
-struct AnswerTotals {
-  int64_t answers = 0;
-  int64_t right = 0;
-  uint64_t right_sum = 0;  // of the right answers' durations; wraps like it
-
-  void Add(int64_t more_answers, int64_t more_right, uint64_t more_sum) {
-    answers += more_answers;
-    right += more_right;
-    right_sum += more_sum;
-  }
-  // The average right time, to the millisecond (finer is noise here); none
-  // without a right answer.
-  std::optional<Duration> AverageRight() const;
-};
-using SessionTallyT = AnswerTotals;
-
-// Takes the tally of every session as the answers file is folded, in no
-// particular order, one call at a time (though not always on one thread).
-class SessionSink {
- public:
-  virtual ~SessionSink() = default;
-  // Forget every tally taken so far: the file is folded again.
-  virtual void Restart() = 0;
-  virtual void Session(int64_t session, const SessionTallyT& tally) = 0;
-};
-
-// Sees every card's record before each session's reviews are taken into
-// the memory model, in session order, one call at a time: what the model
-// said of the cards at any moment of the history.
-class ReviewObserver {
- public:
-  virtual ~ReviewObserver() = default;
-  // Forget what was seen: the file is folded again.
-  virtual void Restart() = 0;
-  virtual void Before(const SessionStart& start, const std::vector<CardRecordT>& records) = 0;
-};
 
 // How the answers file is read. A large file is read in parts, on as many
 // threads as there are cores, and the parts' totals are joined; when a

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "qe6/model/fold.h"
+#include "qe6/model/fold_sinks.h"
 #include "qe6/model/memory.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/store/session_starts.h"
