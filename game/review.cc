@@ -116,6 +116,12 @@ std::optional<qe6::Deck> Program::LookAlikeDrillDeck() {
                << ").\n";
     return std::nullopt;
   }
+  if (history.sessions_unread) {
+    // No recall: without mix-ups the weakest cards are taken in set order.
+    *world.err << "Couldn't read your sessions for the drill ("
+               << qe6::Printable(history.sessions_unread->message)
+               << "): without mix-ups, its cards come in set order.\n";
+  }
   // Without a table the mix-ups alone make the drill.
   std::string table;
   const qe6::Result<qe6::LookAlikeGroups> groups = LookAlikeTable(&table);

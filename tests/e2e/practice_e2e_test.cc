@@ -149,6 +149,13 @@ TEST_F(PracticeTest, WeightWorstAsksHalfTheCards) {
                          "Couldn't read your sessions for weight-worst (" + fault +
                          "): every card comes once.\n");
   EXPECT_NE(run.out.find("\n0 / 30\n0 / 30\n"), std::string::npos);
+
+  // The drill says so too: without mix-ups, no recall orders its cards.
+  run = Run("0\n4\n");
+  EXPECT_EQ(run.err, "CSV parse error occured for " + home_.path() + "/" + kDir +
+                         "sessions.csv - " + fault + "\n"
+                         "Couldn't read your sessions for the drill (" + fault +
+                         "): without mix-ups, its cards come in set order.\n");
 }
 
 }  // namespace
