@@ -94,6 +94,15 @@ std::optional<qe6::KanaPath> Program::KanaPathNow(std::ostream* err) {
   return qe6::KanaPathOf(rows, cards);
 }
 
+std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> Program::StandingOn(
+    const qe6::KanaPath& path, const char* purpose) {
+  std::optional<qe6::HistoryModel> history = ModelledHistory(path.deck, purpose, "");
+  if (!history) return std::nullopt;
+  qe6::PathStanding standing = qe6::PathStandingOf(
+      path, history->records, qe6::RecallsNow(history->records, world.clock->Now()));
+  return std::pair(std::move(standing), std::move(history->records));
+}
+
 Exit Program::LearnNewKana(int64_t* next_menu) {
   for (;;) {
     const std::optional<qe6::KanaPath> path = KanaPathNow(world.err);
@@ -108,14 +117,13 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
       return std::nullopt;
     }
     const qe6::PathLineStamps stamps = qe6::StampPathLine(state.DataDir);
-    std::optional<qe6::HistoryModel> history =
-        ModelledHistory(path->deck, "to tell where you stand on the path", "");
-    if (!history) return std::nullopt;
-    const qe6::PathStanding standing = qe6::PathStandingOf(
-        *path, history->records, qe6::RecallsNow(history->records, world.clock->Now()));
+    std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> stood =
+        StandingOn(*path, "to tell where you stand on the path");
+    if (!stood) return std::nullopt;
+    const qe6::PathStanding& standing = stood->first;
     // What start-up says from now on.
     qe6::CachePathLine(state.FoldCache, state.DataDir, PathInputs(), stamps,
-                       qe6::PathLineOf(*path, standing, history->records));
+                       qe6::PathLineOf(*path, standing, stood->second));
     out << qe6::PathWhereText(*path, standing) << "\n";
     if (const std::string rule = qe6::PathRuleText(*path, standing); !rule.empty())
       out << rule << "\n";
@@ -148,10 +156,9 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
     return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this]() -> std::optional<qe6::Deck> {
       std::optional<qe6::KanaPath> now = KanaPathNow(world.err);
       if (!now) return std::nullopt;
-      std::optional<qe6::HistoryModel> then = ModelledHistory(now->deck, "to tell what is due", "");
-      if (!then) return std::nullopt;
-      const qe6::PathStanding due = qe6::PathStandingOf(
-          *now, then->records, qe6::RecallsNow(then->records, world.clock->Now()));
+      const auto stood = StandingOn(*now, "to tell what is due");
+      if (!stood) return std::nullopt;
+      const qe6::PathStanding& due = stood->first;
       if (due.due.empty()) {
         *world.out << "Nothing is due among the rows you have learnt.\n";
         return std::nullopt;

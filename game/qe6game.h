@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/exit_codes.h"
@@ -159,6 +160,10 @@ class Program {
   // None when a set or path file cannot be read, which is said on `err`
   // (null: nothing is said).
   std::optional<qe6::KanaPath> KanaPathNow(std::ostream* err);
+  // Where the learner stands on `path` now, with its cards' records; none
+  // when the history cannot be read, as ModelledHistory says for `purpose`.
+  std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> StandingOn(
+      const qe6::KanaPath& path, const char* purpose);
   // The lesson of the row after the rows introduced: each new kana shown,
   // then the drill of the row with the due cards of the rows before.
   Exit PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing);
