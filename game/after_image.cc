@@ -41,8 +41,8 @@ bool game_after_image(qe6::ApplicationStateT& state, qe6::Deck& deck, const Worl
     const std::string counters = qe6::ResultCounters(game.score, wrong, size, world.colours);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     clear_screen(world);
-    const int64_t face = card_face(state.Settings, *world.random);
-    out << counters << card_text(state, *card, world.TerminalRows(), face);
+    int64_t face = card_face(state.Settings, *world.random);
+    out << counters << card_text(state, *card, world.TerminalRows(), &face);
     out.flush();  // the card must show for all of its time
     world.sleeper->Sleep(flash * qe6::kMillisecond);
     clear_screen(world);

@@ -185,7 +185,8 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
   Lesson lesson;
   for (size_t place : row) {
     const qe6::CardRef& card = path.deck[place];
-    out << card_text(state, *card, world.TerminalRows(), card_face(state.Settings, *world.random));
+    int64_t face = card_face(state.Settings, *world.random);
+    out << card_text(state, *card, world.TerminalRows(), &face);
     // "shi (or si)", "ji (or di, zi)"
     std::string romaji;
     for (size_t i = 0; i < card->Valid.size(); ++i) {

@@ -30,8 +30,8 @@ bool game_lesson(qe6::ApplicationStateT& state, const qe6::Deck& fresh, const qe
     answer.prompt.Title = qe6::ResultCounters(
         trial.Success, trial.Failure, asked + 1 + static_cast<int64_t>(queue.size()),
         world.colours);
-    const int64_t face = card_face(state.Settings, *world.random);
-    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), face);
+    int64_t face = card_face(state.Settings, *world.random);
+    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), &face);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     // Whether this card is the last cannot be told before its answer: the
     // signals are held once the queue is empty.

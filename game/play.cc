@@ -121,21 +121,22 @@ std::string ArtText(const std::string& art) {
 }  // namespace
 
 std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows,
-                      int64_t face) {
+                      int64_t* face) {
   const std::string character = "\t** " + qe6::Printable(card.Character) + " **\n";
   if (state.Settings.AsciiArt == 0) return character;
   const int64_t chosen = state.Settings.AsciiArt;
   const std::string sets_dir = qe6::SetsDirectoryOf(state.DataDir, state.SetsDir);
   // A face other than gothic without its drawing falls back to the gothic
   // one.
-  if (face == qe6::kTypefaceMincho || face == qe6::kTypefacePen) {
+  if (qe6::IsFaceBesideGothic(*face)) {
     const std::string art_dir =
-        qe6::FaceArtDirectory(sets_dir, card.Set, qe6::kTypefaceNames[face]);
+        qe6::FaceArtDirectory(sets_dir, card.Set, qe6::kTypefaceNames[*face]);
     for (int64_t size : SizesToTry(art_dir, chosen, rows)) {
       if (!qe6::SetsLoadArtFromString(card, art_dir, size))
         return ArtText(card.DisplayArt.AvailableArt->at(size));
     }
   }
+  *face = qe6::kTypefaceGothic;
   const std::string art_dir = qe6::PathJoin({sets_dir, card.Set});
   const std::vector<int64_t> sizes = SizesToTry(art_dir, chosen, rows);
   for (int64_t size : sizes) {

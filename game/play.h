@@ -39,11 +39,17 @@ inline constexpr int kRowsBesideArt = 6;
 int64_t card_face(const qe6::ApplicationSettingsT& settings, Random& random);
 
 // The card as the game shows it: its character, or with ASCII art on its
-// drawing of that size in `face`, else in gothic. On a terminal of `rows`
-// rows (0: unknown) too short for that drawing, the largest drawing of the
-// card that fits; the character when there is none.
+// drawing of that size in `*face`, else in gothic, which `*face` then says
+// (an answer keeps the face the learner saw). On a terminal of `rows` rows
+// (0: unknown) too short for that drawing, the largest drawing of the card
+// that fits; the character when there is none.
 std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card, int rows,
-                      int64_t face = qe6::kTypefaceGothic);
+                      int64_t* face);
+inline std::string card_text(const qe6::ApplicationStateT& state, qe6::FlashCardT& card,
+                             int rows) {
+  int64_t face = qe6::kTypefaceGothic;
+  return card_text(state, card, rows, &face);
+}
 
 // The prompt a card's answer is read with; `prompt` lives as long as the
 // handler. Its Title and Text are set for each card.

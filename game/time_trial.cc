@@ -24,8 +24,8 @@ bool game_time_trial(qe6::ApplicationStateT& state, qe6::Deck& set,
   for (const qe6::CardRef& card : set) {
     const qe6::DateTime start = world.clock->Now();
     answer.prompt.Title = qe6::ResultCounters(trial.Success, trial.Failure, size, world.colours);
-    const int64_t face = card_face(state.Settings, *world.random);
-    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), face);
+    int64_t face = card_face(state.Settings, *world.random);
+    answer.prompt.Text = card_text(state, *card, world.TerminalRows(), &face);
     world.DiscardTypedAhead();  // only what is typed for this card answers it
     const std::optional<CardAnswer> given = ask_card(answer, *card, &card == &set.back(), world);
     if (!given) return false;

@@ -80,8 +80,16 @@ size_t ConfusionCounter::FindSet(std::string_view set) {
   return i;
 }
 
+int64_t Confusion::OnlyFace() const {
+  for (int64_t face : {kTypefaceMincho, kTypefacePen}) {
+    if (faces == 1u << face) return face;
+  }
+  return kTypefaceGothic;
+}
+
 void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view typed,
-                           uint64_t row) {
+                           uint64_t row, int64_t face) {
+  const unsigned faces = 1u << face;
   const CardKey key(FindSet(set), id);
   auto it = key.first < sets_.size() ? cards_.find(key) : cards_.end();
   if (it != cards_.end()) {
@@ -89,13 +97,14 @@ void ConfusionCounter::Add(std::string_view set, int64_t id, std::string_view ty
       if (count.typed == typed) {
         ++count.times;
         count.last_row = row;
+        count.faces |= faces;
         return;
       }
     }
   }
   if (held_ == capacity_) return Decrement();
   if (key.first == sets_.size()) sets_.emplace_back(set);
-  cards_[key].push_back(Count{std::string(typed), 1, row});
+  cards_[key].push_back(Count{std::string(typed), 1, row, faces});
   ++held_;
 }
 
@@ -130,7 +139,7 @@ std::vector<Confusion> ConfusionCounter::Pairs() const {
   for (const auto& [key, typed] : cards_) {
     for (const Count& count : typed)
       pairs.push_back(Confusion{sets_[key.first], key.second, count.typed, count.times,
-                                count.last_row});
+                                count.last_row, count.faces});
   }
   return pairs;
 }
@@ -147,7 +156,7 @@ bool ConfusionCounter::Restore(const std::vector<Confusion>& pairs) {
       *this = ConfusionCounter(capacity_);
       return false;
     }
-    typed.push_back(Count{pair.typed, pair.times, pair.last_row});
+    typed.push_back(Count{pair.typed, pair.times, pair.last_row, pair.faces});
     ++held_;
   }
   return true;
@@ -155,12 +164,17 @@ bool ConfusionCounter::Restore(const std::vector<Confusion>& pairs) {
 
 namespace {
 
-// Counts one row of "mistakes.csv"; false for a row that cannot be read.
+// Counts one row of "mistakes.csv", with or without its face; false for a
+// row that cannot be read. A face other than the two beside the gothic, or
+// none, is the gothic.
 bool CountMistake(const RowView& row, uint64_t row_number, ConfusionCounter* counter) {
   int64_t session, game, id;
-  if (row.size() != kMistakeColumns || !StatisticsReadMistake(row, &session, &game, &id))
+  if ((row.size() != kMistakeColumns && row.size() != kMistakeColumns + 1) ||
+      !StatisticsReadMistake(row, &session, &game, &id))
     return false;
-  counter->Add(row[kMistakeSet], id, row[kMistakeTyped], row_number);
+  int64_t face = row.size() > kMistakeFace ? TypefaceNamed(row[kMistakeFace]) : kTypefaceGothic;
+  if (!IsFaceBesideGothic(face)) face = kTypefaceGothic;
+  counter->Add(row[kMistakeSet], id, row[kMistakeTyped], row_number, face);
   return true;
 }
 

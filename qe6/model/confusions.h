@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qe6/store/qe6sets.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/result.h"
 
@@ -51,14 +52,20 @@ class RomajiIndex {
   std::shared_ptr<const re2::RE2::Set> patterns_;
 };
 
-// A card (by set name and id) and a text typed for it, how many times, and
-// the row of "mistakes.csv" (counted from 0) where it was last typed.
+// A card (by set name and id) and a text typed for it, how many times, the
+// row of "mistakes.csv" (counted from 0) where it was last typed, and the
+// faces of the drawings it was typed for.
 struct Confusion {
   std::string set;
   int64_t id = 0;
   std::string typed;
   int64_t times = 0;
   uint64_t last_row = 0;
+  unsigned faces = 0;  // bit (1 << face) for each face (qe6sets.h)
+
+  // The one face other than the gothic it was ever typed in; gothic when
+  // it was typed in the gothic face or in more than one.
+  int64_t OnlyFace() const;
 };
 
 // One of the pairs that come up most: the card's place in the deck, and
@@ -82,7 +89,8 @@ class ConfusionCounter {
  public:
   explicit ConfusionCounter(size_t capacity = 4096) : capacity_(capacity) {}
 
-  void Add(std::string_view set, int64_t id, std::string_view typed, uint64_t row);
+  void Add(std::string_view set, int64_t id, std::string_view typed, uint64_t row,
+           int64_t face = kTypefaceGothic);
   // Every pair held, in no particular order.
   std::vector<Confusion> Pairs() const;
   // Holds `pairs` (of Pairs()) again, to go on counting where a counter
@@ -95,6 +103,7 @@ class ConfusionCounter {
     std::string typed;
     int64_t times;
     uint64_t last_row;
+    unsigned faces;
   };
   // A card by its set (an index into sets_) and id.
   using CardKey = std::pair<size_t, int64_t>;

@@ -221,7 +221,7 @@ std::string CachedHistoryText(const CachedHistory& history) {
     AppendCacheText(c.set, ' ', &text);
     text += std::to_string(c.id) + ' ';
     AppendCacheText(c.typed, ' ', &text);
-    AppendNumbers(&text, c.times, c.last_row);
+    AppendNumbers(&text, c.times, c.last_row, c.faces);
   }
   return text;
 }
@@ -247,8 +247,9 @@ std::optional<CachedHistory> ParseCachedHistory(std::string_view text) {
   history.confusions.resize(pairs);
   for (Confusion& c : history.confusions) {
     if (!r.Text(&c.set, ' ') || !r.Number(&c.id, ' ') || !r.Text(&c.typed, ' ') ||
-        !r.Number(&c.times, ' ') || !r.Number(&c.last_row, '\n') || c.times <= 0 ||
-        c.last_row >= history.mistake_rows)
+        !r.Number(&c.times, ' ') || !r.Number(&c.last_row, ' ') ||
+        !r.Number(&c.faces, '\n') || c.times <= 0 || c.last_row >= history.mistake_rows ||
+        c.faces == 0 || c.faces >= 1u << kTypefaceMixed)
       return std::nullopt;
   }
   if (!r.rest().empty()) return std::nullopt;

@@ -33,7 +33,7 @@ std::vector<OverviewData::MixedUpRow> MixedUp(const Deck& deck,
   for (const MixUp& m : top) {
     const FlashCardT& card = *deck[m.card];
     rows.push_back({&card, m.pair->typed, m.pair->times,
-                    every_card->CharactersText(m.pair->typed, &card)});
+                    every_card->CharactersText(m.pair->typed, &card), m.pair->OnlyFace()});
   }
   return rows;
 }

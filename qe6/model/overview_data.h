@@ -54,6 +54,7 @@ struct OverviewData {
     std::string typed;
     int64_t times = 0;
     std::string which_is;  // the characters whose game takes the text
+    int64_t only_face = 0;  // Confusion::OnlyFace
   };
   // The pairs of a card and a text typed for it that come up most.
   std::vector<MixedUpRow> mixed_up;

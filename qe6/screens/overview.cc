@@ -110,11 +110,20 @@ TextTable WeakestTable(const OverviewData& data) {
   return table;
 }
 
+// Said after what was typed for a card only ever missed in one face other
+// than the gothic.
+const char* InFace(int64_t face) {
+  if (face == kTypefaceMincho) return " (in the mincho face)";
+  if (face == kTypefacePen) return " (in the pen hand)";
+  return "";
+}
+
 TextTable MixedUpTable(const OverviewData& data) {
   TextTable table({"character", "set", "typed", "times", "which is"});
   for (const OverviewData::MixedUpRow& r : data.mixed_up) {
     table.AddRow({PrintableCell(r.card->Character), PrintableCell(r.card->Set),
-                  PrintableCell(r.typed), std::to_string(r.times), PrintableCell(r.which_is)});
+                  PrintableCell(r.typed) + InFace(r.only_face), std::to_string(r.times),
+                  PrintableCell(r.which_is)});
   }
   return table;
 }

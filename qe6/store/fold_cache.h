@@ -30,7 +30,7 @@ namespace qe6 {
 
 // Bumped whenever the file or its payload changes form: a cache of another
 // format is rebuilt.
-inline constexpr int64_t kFoldCacheFormat = 3;
+inline constexpr int64_t kFoldCacheFormat = 4;
 
 // The largest cache read back; a larger file is no cache of ours.
 inline constexpr size_t kMaxFoldCacheBytes = 64 << 20;

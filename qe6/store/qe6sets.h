@@ -44,6 +44,10 @@ inline constexpr int64_t kTypefaceMincho = 1;
 inline constexpr int64_t kTypefacePen = 2;
 inline constexpr int64_t kTypefaceMixed = 3;
 inline constexpr const char* kTypefaceNames[] = {"gothic", "mincho", "pen", "mixed"};
+// Whether `face` is one of the two drawn beside the gothic.
+inline constexpr bool IsFaceBesideGothic(int64_t face) {
+  return face == kTypefaceMincho || face == kTypefacePen;
+}
 
 // The face named `name`; gothic for any other name.
 int64_t TypefaceNamed(std::string_view name);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 
+#include "qe6/store/file_end.h"
 #include "qe6/store/path.h"
 #include "qe6/text/csv.h"
 #include "qe6/text/utf8.h"
@@ -26,13 +27,15 @@ const Row FILE_HEADERS_TIME_TRIAL_RESULTS = {"program_vers", "session_id", "char
                                              "set",          "result",     "duration"};
 const Row FILE_HEADERS_MISTAKES = {"program_vers", "session_id",   "session_game",
                                    "set",          "character_id", "typed"};
+const Row FILE_HEADERS_MISTAKES_FACES = {"program_vers", "session_id",   "session_game", "set",
+                                         "character_id", "typed",        "face"};
 
 const StatisticsFile ENSURE_FILES[5] = {
-    {STATS_LOAD_SESSION, kSessionsFile, &FILE_HEADERS_SESSION},
-    {STATS_LOAD_TIME_TRIAL, kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL},
-    {STATS_LOAD_AFTER_IMAGE, kAfterImageFile, &FILE_HEADERS_AFTER_IMAGE},
-    {STATS_FILE_RESULTS, kTimeTrialResultsFile, &FILE_HEADERS_TIME_TRIAL_RESULTS},
-    {STATS_FILE_MISTAKES, kMistakesFile, &FILE_HEADERS_MISTAKES},
+    {STATS_LOAD_SESSION, kSessionsFile, &FILE_HEADERS_SESSION, nullptr},
+    {STATS_LOAD_TIME_TRIAL, kTimeTrialFile, &FILE_HEADERS_TIME_TRIAL, nullptr},
+    {STATS_LOAD_AFTER_IMAGE, kAfterImageFile, &FILE_HEADERS_AFTER_IMAGE, nullptr},
+    {STATS_FILE_RESULTS, kTimeTrialResultsFile, &FILE_HEADERS_TIME_TRIAL_RESULTS, nullptr},
+    {STATS_FILE_MISTAKES, kMistakesFile, &FILE_HEADERS_MISTAKES, &FILE_HEADERS_MISTAKES_FACES},
 };
 
 const StatisticsFile* StatisticsFileOf(int64_t selector) {
@@ -43,9 +46,24 @@ const StatisticsFile* StatisticsFileOf(int64_t selector) {
 }
 
 std::string StatisticsHeaderText(const StatisticsFile& file) {
+  return StatisticsHeaderText(*file.columns);
+}
+
+std::string StatisticsHeaderText(const Row& columns) {
   std::string header;
-  CsvAppendRow(*file.columns, &header);
+  CsvAppendRow(columns, &header);
   return header;
+}
+
+const Row& StatisticsColumnsOf(const std::string& data_dir, const StatisticsFile& file) {
+  if (file.grown == nullptr) return *file.columns;
+  const int fd = OpenRegular(PathJoin({data_dir, file.name}), O_RDONLY);
+  if (fd < 0) return *file.columns;
+  struct stat st;
+  const bool grown = fstat(fd, &st) == 0 &&
+                     HeaderEnd(fd, st.st_size, StatisticsHeaderText(*file.grown)) >= 0;
+  close(fd);
+  return grown ? *file.grown : *file.columns;
 }
 
 namespace {

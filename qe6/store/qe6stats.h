@@ -58,7 +58,10 @@ enum ResultColumn {
 };
 enum MistakeColumn {
   kMistakeVers, kMistakeSession, kMistakeGame, kMistakeSet, kMistakeCharacter, kMistakeTyped,
-  kMistakeColumns
+  kMistakeColumns,
+  // The face a missed drawing was in, empty for the gothic face: a column
+  // only of the files that have grown it (FILE_HEADERS_MISTAKES_FACES).
+  kMistakeFace = kMistakeColumns
 };
 
 using Row = std::vector<std::string>;
@@ -70,6 +73,10 @@ extern const Row FILE_HEADERS_TIME_TRIAL;
 extern const Row FILE_HEADERS_AFTER_IMAGE;
 extern const Row FILE_HEADERS_TIME_TRIAL_RESULTS;
 extern const Row FILE_HEADERS_MISTAKES;
+// The mistakes file's header once it records faces: a file is made without
+// the column, which an older qe6 would not know, and gains it at the first
+// save of a miss in another face (StatisticsAddMistakeFaces).
+extern const Row FILE_HEADERS_MISTAKES_FACES;
 
 // The five files, the one table every lookup of a file, its name or its
 // columns reads; start-up makes each that is missing. The answers and
@@ -80,6 +87,7 @@ struct StatisticsFile {
   int64_t selector;
   const char* name;
   const Row* columns;  // the header row
+  const Row* grown;    // the longer header a file may have grown to, or null
 };
 extern const StatisticsFile ENSURE_FILES[5];
 // The file of a selector; null for any other value.
@@ -122,6 +130,11 @@ MaybeError StatisticsEnsureNeededFiles(const ApplicationStateT& state);
 
 // A file's header row as it is written, with its line feed.
 std::string StatisticsHeaderText(const StatisticsFile& file);
+std::string StatisticsHeaderText(const Row& columns);
+
+// The header `file` has in `data_dir`: its grown header when it begins with
+// that, else its first (a missing or foreign file included).
+const Row& StatisticsColumnsOf(const std::string& data_dir, const StatisticsFile& file);
 
 // Opens a statistics file for reading, giving its descriptor. One that
 // cannot be opened, or is not a regular file, is an error, with its

@@ -8,9 +8,11 @@
 #include <limits>
 #include <tuple>
 
+#include "qe6/store/file_end.h"
 #include "qe6/store/journal.h"
 #include "qe6/store/fold_cache.h"
 #include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/csv.h"
 #include "qe6/text/utf8.h"
@@ -84,14 +86,16 @@ std::vector<std::pair<const FlashCardT*, const Result*>> InCardOrder(
 }
 
 void AppendMistake(int64_t session, int64_t game, const FlashCardT& card,
-                   const std::string& typed, std::string* text) {
-  Row row(kMistakeColumns);
+                   const std::string& typed, int64_t face, size_t columns, std::string* text) {
+  Row row(columns);
   row[kMistakeVers] = QE_6_VERSION;
   row[kMistakeSession] = std::to_string(session);
   row[kMistakeGame] = std::to_string(game);
   row[kMistakeSet] = card.Set;
   row[kMistakeCharacter] = std::to_string(card.Id);
   row[kMistakeTyped] = typed;
+  if (columns > kMistakeFace && IsFaceBesideGothic(face))
+    row[kMistakeFace] = kTypefaceNames[face];
   CsvAppendRow(row, text);
 }
 
@@ -105,39 +109,83 @@ std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game) 
   return text;
 }
 
-std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game) {
+std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game,
+                                   size_t columns) {
   // The game code is the session's, as its row in the sessions file has it.
   const int64_t code = state.Session.Game;
   std::string text;
   if (game == STATS_LOAD_TIME_TRIAL) {
     for (const auto& [card, r] : InCardOrder(state.TimeTrial.Results)) {
-      if (!r->Result) AppendMistake(state.TimeTrial.Session, code, *card, r->Input, &text);
+      if (!r->Result)
+        AppendMistake(state.TimeTrial.Session, code, *card, r->Input, r->Face, columns, &text);
     }
   } else if (game == STATS_LOAD_AFTER_IMAGE) {
     for (const auto& [card, r] : InCardOrder(state.AfterImage.Results)) {
-      if (!r->right) AppendMistake(state.AfterImage.session, code, *card, r->input, &text);
+      if (!r->right)
+        AppendMistake(state.AfterImage.session, code, *card, r->input, r->face, columns, &text);
     }
   }
   return text;
 }
 
+bool StatisticsMissesInFaces(const ApplicationStateT& state, int64_t game) {
+  if (game == STATS_LOAD_TIME_TRIAL) {
+    for (const auto& [card, r] : state.TimeTrial.Results) {
+      if (!r.Result && IsFaceBesideGothic(r.Face)) return true;
+    }
+  } else if (game == STATS_LOAD_AFTER_IMAGE) {
+    for (const auto& [card, r] : state.AfterImage.Results) {
+      if (!r.right && IsFaceBesideGothic(r.face)) return true;
+    }
+  }
+  return false;
+}
+
+MaybeError StatisticsAddMistakeFaces(const std::string& data_dir) {
+  const std::string path = PathJoin({data_dir, kMistakesFile});
+  // A symbolic link stays one: the file it leads to keeps its form.
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) return std::nullopt;
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return ErrnoError("open", path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 ||
+      HeaderEnd(fd, st.st_size, StatisticsHeaderText(FILE_HEADERS_MISTAKES)) < 0) {
+    close(fd);  // grown already, or not the file it is named
+    return std::nullopt;
+  }
+  std::string text = StatisticsHeaderText(FILE_HEADERS_MISTAKES_FACES);
+  CsvReader reader(fd);
+  reader.Next();  // the header
+  while (reader.Next()) {
+    Row row = reader.Row();
+    row.emplace_back();  // the gothic face of every earlier miss
+    CsvAppendRow(row, &text);
+  }
+  close(fd);
+  if (reader.error()) return Error{Printable(path) + ": " + reader.error()->message};
+  return ReplaceFile(path, text);
+}
+
 namespace {
 
-std::vector<RepairFile> RepairFiles() {
+// The files as they are in `data_dir`, each with the header it has.
+std::vector<RepairFile> RepairFiles(const std::string& data_dir) {
   std::vector<RepairFile> files;
   for (const StatisticsFile& file : ENSURE_FILES)
-    files.push_back({file.name, StatisticsHeaderText(file)});
+    files.push_back({file.name, StatisticsHeaderText(StatisticsColumnsOf(data_dir, file))});
   return files;
 }
 
-// A last row that its file's reader takes as it stands: the file's number of
-// fields, each readable by the file's decoder.
-bool IsWholeRow(const std::string& name, const RowView& row) {
+// A last row that its file's reader takes as it stands: the number of
+// fields of the file's header in `data_dir`, each readable by the file's
+// decoder.
+bool IsWholeRow(const std::string& data_dir, const std::string& name, const RowView& row) {
   const StatisticsFile* file = nullptr;
   for (const StatisticsFile& f : ENSURE_FILES) {
     if (name == f.name) file = &f;
   }
-  if (file == nullptr || row.size() != file->columns->size()) return false;
+  if (file == nullptr || row.size() != StatisticsColumnsOf(data_dir, *file).size()) return false;
   switch (file->selector) {
     case STATS_LOAD_SESSION: {
       SessionT session;
@@ -272,7 +320,12 @@ Result<int64_t> NewestSessionId(ApplicationStateT& state, bool recall = false) {
 }
 
 void Repair(const ApplicationStateT& state, std::ostream& err) {
-  StatisticsRepair(state.DataDir, RepairFiles(), IsWholeRow, err);
+  StatisticsRepair(
+      state.DataDir, RepairFiles(state.DataDir),
+      [&](const std::string& name, const RowView& row) {
+        return IsWholeRow(state.DataDir, name, row);
+      },
+      err);
 }
 
 // Whether a save of `game` (STATS_LOAD_TIME_TRIAL or STATS_LOAD_AFTER_IMAGE)
@@ -293,8 +346,8 @@ std::vector<MaybeError> SaveBlockers(const std::string& data_dir,
   for (const StatisticsFile& file : ENSURE_FILES) {
     auto saved = [&](int64_t game) { return SavedTo(game, file.selector); };
     if (std::none_of(games.begin(), games.end(), saved)) continue;
-    MaybeError refused =
-        StatisticsAppendBlocker(data_dir, {file.name, StatisticsHeaderText(file)});
+    MaybeError refused = StatisticsAppendBlocker(
+        data_dir, {file.name, StatisticsHeaderText(StatisticsColumnsOf(data_dir, file))});
     for (size_t g = 0; g < games.size(); ++g) {
       if (refused && !blockers[g] && saved(games[g])) blockers[g] = refused;
     }
@@ -385,18 +438,29 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
   state.AfterImage.session = id;
   if (MaybeError e = StatisticsEnsureNeededFiles(state))
     return SaveFailure{SaveStep::kSession, *e};
+  if (StatisticsMissesInFaces(state, game)) {
+    // Not a reason to lose the game: its misses are then kept without.
+    if (MaybeError e = StatisticsAddMistakeFaces(state.DataDir))
+      err << "qe6: the faces of this game's misses are not kept: " << Printable(e->message)
+          << "\n";
+  }
 
-  // In the order of the steps, each with its file's share.
-  auto part = [](int64_t selector, std::string text) {
-    const StatisticsFile& file = *StatisticsFileOf(selector);
-    return StatisticsAppend{file.name, std::move(text), StatisticsHeaderText(file)};
+  // In the order of the steps, each with its file's share, in the form of
+  // the file's header.
+  auto columns = [&](int64_t selector) -> const Row& {
+    return StatisticsColumnsOf(state.DataDir, *StatisticsFileOf(selector));
+  };
+  auto part = [&](int64_t selector, std::string text) {
+    return StatisticsAppend{StatisticsFileOf(selector)->name, std::move(text),
+                            StatisticsHeaderText(columns(selector))};
   };
   std::pair<SaveStep, StatisticsAppend> steps[] = {
       {SaveStep::kSession,
        part(STATS_LOAD_SESSION, StatisticsRowText(state, STATS_LOAD_SESSION))},
       {SaveStep::kGame, part(game, StatisticsRowText(state, game))},
       {SaveStep::kResults, part(STATS_FILE_RESULTS, StatisticsResultsText(state, game))},
-      {SaveStep::kMistakes, part(STATS_FILE_MISTAKES, StatisticsMistakesText(state, game))},
+      {SaveStep::kMistakes, part(STATS_FILE_MISTAKES,
+            StatisticsMistakesText(state, game, columns(STATS_FILE_MISTAKES).size()))},
   };
   std::vector<StatisticsAppend> parts;
   for (auto& [step, part] : steps) parts.push_back(std::move(part));

@@ -27,8 +27,22 @@ std::string StatisticsResultsText(const ApplicationStateT& state, int64_t game);
 
 // One row per wrong answer of the state's TimeTrial or AfterImage (as
 // `game` selects), with the session's game code and the line as typed,
-// sorted by set and card id.
-std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game);
+// sorted by set and card id: `columns` fields, which with the face column
+// (kMistakeFace) hold the face of a drawing other than the gothic.
+std::string StatisticsMistakesText(const ApplicationStateT& state, int64_t game,
+                                   size_t columns = kMistakeColumns);
+
+// Whether a wrong answer of the game `game` was to a drawing in a face other
+// than the gothic.
+bool StatisticsMissesInFaces(const ApplicationStateT& state, int64_t game);
+
+// Under the lock: gives "mistakes.csv" in `data_dir` the face column, once,
+// when it has the first header: every row gains an empty face (the gothic,
+// the only face before the column), and the file is replaced whole, so that
+// a reader sees it before or after, never between. A file that already has
+// it, or is not the file it is named, a symbolic link, or missing, is left
+// as it is. An error when it cannot be read or replaced.
+MaybeError StatisticsAddMistakeFaces(const std::string& data_dir);
 
 // The largest session id in the last rows of the statistics file `path`
 // (the second field of every one; rows whose id cannot be read are passed

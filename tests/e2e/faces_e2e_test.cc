@@ -7,6 +7,7 @@
 
 #include "qe6/store/path.h"
 #include "qe6/text/utf8.h"
+#include "qe6/text/version.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/screens.h"
 
@@ -74,6 +75,23 @@ TEST_F(FacesTest, AGameInEachFace) {
   for (const std::string dir : {"", "mincho/", "pen/"})
     shown += run.out.find(qe6::PrintableLines(Bundled(dir))) != std::string::npos;
   EXPECT_EQ(shown, 1);
+}
+
+// A miss in the pen hand gives the mistakes file its face column, and the
+// overview says where the mix-up happens.
+TEST_F(FacesTest, AMissInThePenHandIsSaidToBeThere) {
+  Settings("pen");
+  ASSERT_EQ(RunQe6(home_.path().c_str(), "0\n1\nta\n").status, 0);
+  EXPECT_EQ(home_.Read(kDir + "mistakes.csv"),
+            "program_vers,session_id,session_game,set,character_id,typed,face\n" +
+                std::string(qe6::QE_6_VERSION) + ",0,0,kana,0,ta,pen\n");
+  const RunResult run = RunQe6(home_.path().c_str(), "2\n0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("What you mix up:\n"
+                         "character  set   typed                 times  which is  \n"
+                         "か         kana  ta (in the pen hand)  1                \n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

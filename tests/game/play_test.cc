@@ -83,11 +83,23 @@ TEST(CardTextTest, FacesAndTheirFallback) {
   card.Set = "kana";
   card.Character = "か";
   card.Valid = {"ka"};
-  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefacePen), "\npen\n\n");
-  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefaceMincho), "\ngothic\n\n");
-  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefaceGothic), "\ngothic\n\n");
-  card.Id = 6;  // no drawing in any face
-  EXPECT_EQ(card_text(state, card, 0, qe6::kTypefacePen), "\nか\n");
+  // The face drawn is the one an answer keeps: gothic after a fallback.
+  const struct {
+    int64_t id, face;
+    const char* text;
+    int64_t drawn;
+  } cases[] = {
+      {5, qe6::kTypefacePen, "\npen\n\n", qe6::kTypefacePen},
+      {5, qe6::kTypefaceMincho, "\ngothic\n\n", qe6::kTypefaceGothic},
+      {5, qe6::kTypefaceGothic, "\ngothic\n\n", qe6::kTypefaceGothic},
+      {6, qe6::kTypefacePen, "\nか\n", qe6::kTypefaceGothic},  // no drawing in any face
+  };
+  for (const auto& c : cases) {
+    card.Id = c.id;
+    int64_t face = c.face;
+    EXPECT_EQ(card_text(state, card, 0, &face), c.text) << c.id << " " << c.face;
+    EXPECT_EQ(face, c.drawn) << c.id << " " << c.face;
+  }
 
   struct Draws : Random {
     uint64_t Uniform(uint64_t n) override {

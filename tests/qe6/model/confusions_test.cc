@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "tests/cards.h"
+#include "tests/scratch_dir.h"
 
 namespace qe6 {
 namespace {
@@ -52,6 +55,50 @@ TEST(ConfusionCounterTest, SetNamesStayFew) {
   EXPECT_EQ(kept->typed, "me");
   EXPECT_EQ(kept->last_row, row - 1);
   EXPECT_LE(pairs.size(), 2u);
+}
+
+// A file with the face column says which faces each pair was typed in, read
+// whole or on from where an earlier count ended; one without it, and any
+// face but the two beside the gothic, is the gothic.
+TEST(ConfusionsTest, TheFacesOfAPair) {
+  ScratchDir scratch;
+  const std::string head =
+      "program_vers,session_id,session_game,set,character_id,typed,face\n"
+      "0.0.1,1,0,k,5,nu,pen\n"
+      "0.0.1,1,0,k,6,ko,\n"
+      "0.0.1,1,0,k,7,me,brush\n";
+  const std::string tail =
+      "0.0.1,2,0,k,5,nu,pen\n"
+      "0.0.1,2,0,k,6,ko,pen\n"
+      "0.0.1,2,0,k,8,wa,mincho\n";
+  scratch.Write("mistakes.csv", head + tail);
+  std::ostringstream err;
+  uint64_t rows = 0;
+  auto [whole, error] = StatisticsConfusions(scratch.path(), err, &rows);
+  ASSERT_FALSE(error) << err.str();
+  scratch.Write("mistakes.csv", head);
+  uint64_t rows_on = 0;
+  std::vector<Confusion> on = StatisticsConfusions(scratch.path(), err, &rows_on).value;
+  scratch.Write("mistakes.csv", head + tail);
+  ASSERT_TRUE(StatisticsConfusionsFrom(scratch.path(), head.size(), &on, &rows_on));
+  EXPECT_EQ(rows_on, rows);
+  for (const std::vector<Confusion>* pairs : {&whole, &on}) {
+    std::map<int64_t, int64_t> only;
+    for (const Confusion& c : *pairs) only[c.id] = c.OnlyFace();
+    EXPECT_EQ(only, (std::map<int64_t, int64_t>{{5, kTypefacePen},
+                                                {6, kTypefaceGothic},
+                                                {7, kTypefaceGothic},
+                                                {8, kTypefaceMincho}}));
+  }
+
+  scratch.Write("mistakes.csv",
+                "program_vers,session_id,session_game,set,character_id,typed\n"
+                "0.0.1,1,0,k,5,nu\n");
+  auto [old, old_error] = StatisticsConfusions(scratch.path(), err);
+  ASSERT_FALSE(old_error);
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].OnlyFace(), kTypefaceGothic);
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(LookAlikeDeckLimitsTest, TenMixUpsOrFiveWeakest) {
   // Eleven mix-ups, each of the first card of a pair, the first ten more
   // often: the eleventh's pair is left out.
   std::vector<Confusion> pairs;
-  for (int i = 0; i < 11; ++i) pairs.push_back({"k", 2 * i, "zz", i < 10 ? 5 : 1, i});
+  for (int i = 0; i < 11; ++i) pairs.push_back({"k", 2 * i, "zz", i < 10 ? 5 : 1, static_cast<uint64_t>(i)});
   LookAlikeDeck deck = LookAlikeDeckOf(cards, recall, pairs, groups, on);
   EXPECT_EQ(deck.cards.size(), 2u * kDrillMixUps);
   for (const CardRef& card : deck.cards) EXPECT_LT(card->Id, 20) << card->Character;

@@ -330,7 +330,7 @@ TEST_F(HistoryCacheTest, ItsTextReadsBackAndRefusesWhatNoFoldGives) {
                      .months_tally = {{24300, MonthTally{3, {4, 2, 9}}}}});
   h.has_confusions = true;
   h.mistake_rows = 4;
-  h.confusions = {{"a\nb", 1, "x y", 2, 3}};
+  h.confusions = {{"a\nb", 1, "x y", 2, 3, 1u << kTypefacePen | 1u << kTypefaceGothic}};
   const std::string text = CachedHistoryText(h);
   std::optional<CachedHistory> back = ParseCachedHistory(text);
   ASSERT_TRUE(back);
@@ -347,6 +347,8 @@ TEST_F(HistoryCacheTest, ItsTextReadsBackAndRefusesWhatNoFoldGives) {
   EXPECT_FALSE(with([](CachedHistory& b) { b.folds[0].records[0].memory.difficulty = 11; }));
   EXPECT_FALSE(with([](CachedHistory& b) { b.folds[0].memory = false; }));
   EXPECT_FALSE(with([](CachedHistory& b) { b.confusions[0].last_row = 4; }));
+  EXPECT_FALSE(with([](CachedHistory& b) { b.confusions[0].faces = 0; }));
+  EXPECT_FALSE(with([](CachedHistory& b) { b.confusions[0].faces = 1u << kTypefaceMixed; }));
   EXPECT_FALSE(with([](CachedHistory& b) { b.folds.resize(kCachedFolds + 1); }));
   for (size_t cut = 0; cut < text.size(); ++cut)
     EXPECT_FALSE(ParseCachedHistory(text.substr(0, cut))) << cut;

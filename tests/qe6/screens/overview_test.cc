@@ -337,5 +337,29 @@ TEST_F(OverviewTest, WhatYouMixUp) {
   EXPECT_EQ(out_.str().find("What you mix up:"), std::string::npos);
 }
 
+// A pair only ever typed for a drawing in one face beside the gothic says
+// which; one typed in several faces says none.
+TEST_F(OverviewTest, AMixUpOfOneFaceSaysWhich) {
+  deck_ = {Card("h", 0, "ぬ", {"nu"}), Card("h", 1, "め", {"me"}), Card("h", 2, "ね", {"ne"}),
+           Card("h", 3, "れ", {"re"})};
+  scratch_.Write("sessions.csv", kSessions);
+  scratch_.Write("results_time_trial.csv", kAnswers + "0.0.1,1,0,h,0,1s\n");
+  scratch_.Write("mistakes.csv",
+                 "program_vers,session_id,session_game,set,character_id,typed,face\n"
+                 "0.0.1,1,0,h,0,me,pen\n"
+                 "0.0.1,1,0,h,0,me,pen\n"
+                 "0.0.1,1,0,h,2,re,mincho\n"
+                 "0.0.1,1,0,h,1,nu,pen\n"
+                 "0.0.1,1,0,h,1,nu,\n");
+  ASSERT_FALSE(Show());
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(Section(Plain(out_.str()), "What you mix up:"),
+            "What you mix up:\n"
+            "character set typed times which is \n"
+            "め h nu 2 ぬ \n"
+            "ぬ h me (in the pen hand) 2 め \n"
+            "ね h re (in the mincho face) 1 れ \n");
+}
+
 }  // namespace
 }  // namespace qe6

@@ -73,7 +73,7 @@ TEST_F(FoldCacheTest, ADamagedCacheIsNone) {
     const char* from;
     const char* to;
   } lies[] = {
-      {"format 3\n", "format 2\n"},
+      {"format 4\n", "format 3\n"},
       {"version ", "version 9"},
       {"payload 15\n", "payload 18446744073709551615\n"},
       {"payload 15\n", "payload 14\n"},

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "qe6/store/path.h"
+#include "qe6/store/qe6sets.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
@@ -270,6 +271,76 @@ TEST_F(StatsTest, SaveAppendsTheSessionTheGameAndItsAnswers) {
   EXPECT_EQ(Read("game_time_trial.csv"),
             "program_vers,session_id,game_success,game_failure,game_total\n"
             "0.0.1,9,1,1,2\n");
+}
+
+// A mistakes file is made without the face column, which an older qe6
+// would not read. The first save of a miss in another face gives it the
+// column, with the gothic (empty) face on every earlier row; from then on
+// every row has it, and the repairs take a row with it as whole.
+TEST_F(StatsTest, TheFirstMissInAnotherFaceGivesTheMistakesTheirFaces) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  const std::string without = Read("mistakes.csv");
+  const std::string with = "program_vers,session_id,session_game,set,character_id,typed,face\n";
+  Write("mistakes.csv", without + "0.0.1,1,0,kana,0,\"k,o\"\n");
+  auto card = std::make_shared<FlashCardT>();
+  card->Id = 5;
+  card->Set = "kana";
+  state_.Session.Vers = "0.0.1";
+  TimeTrialResultT& miss = state_.TimeTrial.Results[card.get()];
+  miss = {card, "nu", false, kSecond};
+  auto save = [&](int64_t game, int64_t face) {
+    miss.Face = face;
+    state_.AfterImage.Results[card.get()] = {.input = "me", .face = face};
+    ASSERT_FALSE(StatisticsSave(state_, game, -1, LockWait{}, err_));
+  };
+  save(STATS_LOAD_TIME_TRIAL, kTypefaceGothic);
+  EXPECT_EQ(Read("mistakes.csv"), without + "0.0.1,1,0,kana,0,\"k,o\"\n0.0.1,2,0,kana,5,nu\n");
+  save(STATS_LOAD_TIME_TRIAL, kTypefacePen);
+  save(STATS_LOAD_TIME_TRIAL, kTypefaceGothic);
+  save(STATS_LOAD_AFTER_IMAGE, kTypefaceMincho);
+  const std::string grown = with +
+                            "0.0.1,1,0,kana,0,\"k,o\",\n"
+                            "0.0.1,2,0,kana,5,nu,\n"
+                            "0.0.1,3,0,kana,5,nu,pen\n"
+                            "0.0.1,4,0,kana,5,nu,\n"
+                            "0.0.1,5,0,kana,5,me,mincho\n";
+  EXPECT_EQ(Read("mistakes.csv"), grown);
+  EXPECT_EQ(err_.str(), "");
+
+  Write("mistakes.csv", grown + "0.0.1,6,0,kana,5,nu,pen");
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err_));
+  EXPECT_EQ(Read("mistakes.csv"), grown + "0.0.1,6,0,kana,5,nu,pen\n");
+  Write("mistakes.csv", grown + "0.0.1,6,0,kana,5,nu");
+  ASSERT_FALSE(StatisticsRepairFiles(state_, 0, LockWait{}, err_));
+  EXPECT_EQ(Read("mistakes.csv"), grown);
+}
+
+// A file that cannot be read whole, or a symbolic link (whose file may be
+// shared), keeps its form: the game is saved, its misses without faces.
+TEST_F(StatsTest, AMistakesFileThatCannotGrowKeepsItsForm) {
+  ASSERT_FALSE(StatisticsEnsureNeededFiles(state_));
+  const std::string without = Read("mistakes.csv");
+  auto card = std::make_shared<FlashCardT>();
+  card->Id = 5;
+  card->Set = "kana";
+  state_.Session.Vers = "0.0.1";
+  state_.TimeTrial.Results[card.get()] = {card, "nu", false, kSecond};
+  state_.TimeTrial.Results[card.get()].Face = kTypefacePen;
+
+  Write("mistakes.csv", without + "0.0.1,1,0,kana\n");
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_EQ(Read("mistakes.csv"), without + "0.0.1,1,0,kana\n0.0.1,2,0,kana,5,nu\n");
+  EXPECT_EQ(err_.str(), "qe6: the faces of this game's misses are not kept: " + dir_ +
+                            "/mistakes.csv: line 2: wrong number of fields\n");
+
+  err_.str("");
+  Write("kept.csv", without);
+  fs::remove(dir_ + "/mistakes.csv");
+  fs::create_symlink("kept.csv", dir_ + "/mistakes.csv");
+  ASSERT_FALSE(StatisticsSave(state_, STATS_LOAD_TIME_TRIAL, -1, LockWait{}, err_));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/mistakes.csv"));
+  EXPECT_EQ(Read("kept.csv"), without + "0.0.1,3,0,kana,5,nu\n");
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(StatsTest, NewestSessionIdFromTheLastRows) {
