@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/settings.h"
+#include "game/menus/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qe6::ApplicationSettingsT settings;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world.h"
+#include "game/world/world.h"
 #include "qe6/text/datetime.h"
 
 namespace qe6game {
