@@ -1,15 +1,9 @@
 // "learn new kana": the path a beginner learns the kana by, a row at a
 // time; its menu, its lessons and the line it adds at start-up.
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <ostream>
-#include <set>
 #include <sstream>
 
-#include "game/games/deck.h"
 #include "game/games/play.h"
 #include "game/program/qe6game.h"
 #include "qe6/model/due.h"
@@ -23,26 +17,11 @@
 namespace qe6game {
 namespace {
 
-// The most due cards of the rows learnt that a lesson mixes in.
-constexpr size_t kLessonDue = 10;
-
 // The ids of the entries of the menu of "learn new kana" and of a lesson,
 // beside "back to main".
 constexpr int64_t kLearnRow = 0;
 constexpr int64_t kReviewRows = 2;
 constexpr int64_t kStartDrill = 0;
-
-// The path beside a set file: mine.json has mine.path.
-std::string SetPathFile(std::string set_file) {
-  if (set_file.size() > 5 && set_file.compare(set_file.size() - 5, 5, ".json") == 0)
-    set_file.resize(set_file.size() - 5);
-  return set_file + qe6::kSetPathExtension;
-}
-
-bool Missing(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 orrel::OptionMenu Entry(int64_t id, std::string title) {
   return orrel::OptionMenu{.Id = id, .Title = std::move(title), .Submenus = std::nullopt,
@@ -51,61 +30,9 @@ orrel::OptionMenu Entry(int64_t id, std::string title) {
 
 }  // namespace
 
-std::optional<qe6::KanaPath> Program::KanaPathNow(std::ostream* err) {
-  auto [cards, cards_err] = CardsOf(DiscoveredSets(), /*advanced=*/true);
-  if (cards_err) {
-    if (err) say_set_file_error(*cards_err, *err);
-    return std::nullopt;
-  }
-  std::set<std::string> sets;
-  for (const qe6::CardRef& card : cards) sets.insert(card->Set);
-  std::vector<qe6::PathRowText> rows;
-  // Takes the rows of the path file `file`; false, having said why, when it
-  // cannot be read. The path that came with qe6 names sets a learner may
-  // not play: their rows are passed over in silence.
-  const auto take = [&](const std::string& file, bool bundled) {
-    auto [read, read_err] = qe6::ReadKanaPath(file);
-    if (read_err) {
-      if (err) {
-        *err << "qe6: couldn't read the path of new kana (" << qe6::Printable(read_err->message)
-             << "): \"learn new kana ->\" cannot be used until it is mended.\n";
-      }
-      return false;
-    }
-    for (qe6::PathRowText& row : read) {
-      if (!bundled || sets.count(row.set)) rows.push_back(std::move(row));
-    }
-    return true;
-  };
-  const std::string own = qe6::PathJoin({state.DataDir, qe6::kKanaPathFile});
-  if (!Missing(own)) {
-    if (!take(own, /*bundled=*/false)) return std::nullopt;
-  } else if (const std::string bundled = world.kana_path ? world.kana_path() : "";
-             !bundled.empty() && !Missing(bundled)) {
-    if (!take(bundled, /*bundled=*/true)) return std::nullopt;
-  }
-  // Then the path beside each set file of the learner's own, if it has one.
-  std::set<std::string> files;
-  for (const qe6::SetMetadata* set : DiscoveredSets()) {
-    if (!files.insert(set->File).second) continue;
-    const std::string file = SetPathFile(set->File);
-    if (!Missing(file) && !take(file, /*bundled=*/false)) return std::nullopt;
-  }
-  return qe6::KanaPathOf(rows, cards);
-}
-
-std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> Program::StandingOn(
-    const qe6::KanaPath& path, const char* purpose) {
-  std::optional<qe6::HistoryModel> history = ModelledHistory(path.deck, purpose, "");
-  if (!history) return std::nullopt;
-  qe6::PathStanding standing = qe6::PathStandingOf(
-      path, history->records, qe6::RecallsNow(history->records, world.clock->Now()));
-  return std::pair(std::move(standing), std::move(history->records));
-}
-
 Exit Program::LearnNewKana(int64_t* next_menu) {
   for (;;) {
-    const std::optional<qe6::KanaPath> path = KanaPathNow(world.err);
+    const std::optional<qe6::KanaPath> path = dealer.KanaPathNow(world.err);
     if (!path) return std::nullopt;
     if (!path_told) {
       for (const std::string& line : qe6::PathUnknownLines(*path)) *world.err << line << "\n";
@@ -118,11 +45,11 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
     }
     const qe6::PathLineStamps stamps = qe6::StampPathLine(state.DataDir);
     std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> stood =
-        StandingOn(*path, "to tell where you stand on the path");
+        dealer.StandingOn(*path, "to tell where you stand on the path");
     if (!stood) return std::nullopt;
     const qe6::PathStanding& standing = stood->first;
     // What start-up says from now on.
-    qe6::CachePathLine(state.FoldCache, state.DataDir, PathInputs(), stamps,
+    qe6::CachePathLine(state.FoldCache, state.DataDir, dealer.PathInputs(), stamps,
                        qe6::PathLineOf(*path, standing, stood->second));
     out << qe6::PathWhereText(*path, standing) << "\n";
     if (const std::string rule = qe6::PathRuleText(*path, standing); !rule.empty())
@@ -153,38 +80,23 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
       continue;
     }
     // The review of the rows learnt, as the review of what is due plays.
-    return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this]() -> std::optional<qe6::Deck> {
-      std::optional<qe6::KanaPath> now = KanaPathNow(world.err);
-      if (!now) return std::nullopt;
-      const auto stood = StandingOn(*now, "to tell what is due");
-      if (!stood) return std::nullopt;
-      const qe6::PathStanding& due = stood->first;
-      if (due.due.empty()) {
-        *world.out << "Nothing is due among the rows you have learnt.\n";
-        return std::nullopt;
-      }
-      qe6::Deck deck;
-      for (size_t place : qe6::ReviewPlaces(due.due)) deck.push_back(now->deck[place]);
-      return deck;
-    });
+    return PlayGame(APP_GAME_TIME_TRIAL, next_menu, [this] { return dealer.PathReviewDeck(); });
   }
 }
 
 Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing) {
   std::ostream& out = *world.out;
-  const std::vector<size_t>& row = path.rows[standing.introduced];
   std::vector<const qe6::FlashCardT*> met;
   for (size_t r = 0; r < standing.introduced; ++r) {
     for (size_t place : path.rows[r]) met.push_back(path.deck[place].get());
   }
   // A table that cannot be read leaves the hints out: the lesson goes on.
   std::string table;
-  const qe6::Result<qe6::LookAlikeGroups> groups = LookAlikeTable(&table);
+  const qe6::Result<qe6::LookAlikeGroups> groups = dealer.LookAlikeTable(&table);
   clear_screen(world);
   out << "New kana, row " << standing.introduced + 1 << " of " << path.rows.size() << ":\n";
-  Lesson lesson;
-  for (size_t place : row) {
-    const qe6::CardRef& card = path.deck[place];
+  const LessonDeck lesson = dealer.LessonDeckOf(path, standing);
+  for (const qe6::CardRef& card : lesson.fresh) {
     int64_t face = card_face(state.Settings, *world.random);
     out << card_text(state, *card, world.TerminalRows(), &face);
     // "shi (or si)", "ji (or di, zi)"
@@ -199,10 +111,7 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
          qe6::LookAlikeHintLines(qe6::LookAlikeHintsFor(*card, met, groups.value)))
       out << line << "\n";
     met.push_back(card.get());
-    lesson.fresh.push_back(card);
   }
-  for (size_t i = 0; i < standing.due.size() && i < kLessonDue; ++i)
-    lesson.due.push_back(path.deck[standing.due[i].place]);
   orrel::OptionMenu start = Entry(kStartDrill, "start the drill ->");
   const std::optional<int64_t> chosen =
       choose_entry("lesson", {&start, &menus.ACTN_BACK_TO_MAIN}, terminal);
@@ -214,41 +123,16 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
   return round.status;
 }
 
-uint64_t Program::PathInputs() {
-  // Each file the path is made from, or its absence: the learner's path,
-  // the bundled one, each set file and the path beside it.
-  std::string stamps;
-  const auto add = [&](const std::string& file) {
-    stamps += file;
-    if (const std::optional<qe6::FileStamp> s = qe6::StampOf(file)) {
-      for (int64_t field : {static_cast<int64_t>(s->device), static_cast<int64_t>(s->inode),
-                            s->size, s->modified_ns, s->changed_ns,
-                            static_cast<int64_t>(s->tail_hash)}) {
-        stamps += ' ';
-        stamps += std::to_string(field);
-      }
-    }
-    stamps += '\n';
-  };
-  add(qe6::PathJoin({state.DataDir, qe6::kKanaPathFile}));
-  if (world.kana_path) add(world.kana_path());
-  for (const qe6::SetMetadata* set : DiscoveredSets()) {
-    add(set->File);
-    add(SetPathFile(set->File));
-  }
-  return qe6::Fnv1a64(stamps);
-}
-
 void Program::SayPathAtStartUp(const qe6::FoldCachePart& reading) {
   if (!reading.kept()) return;
   qe6::CachedPathLine cached = qe6::CachedPathLineOf(reading, state.DataDir);
   if (!cached.kept) return;  // the path was never opened here
-  const uint64_t inputs = PathInputs();
+  const uint64_t inputs = dealer.PathInputs();
   if (!cached.line || cached.inputs != inputs) {
     // Made anew from the cache's fold of the path's cards and what was
     // appended since; left out when the cache has no such fold.
     const qe6::PathLineStamps stamps = qe6::StampPathLine(state.DataDir);
-    const std::optional<qe6::KanaPath> path = KanaPathNow(nullptr);
+    const std::optional<qe6::KanaPath> path = dealer.KanaPathNow(nullptr);
     if (!path) return;
     std::ostringstream quiet;
     auto [history, err] = qe6::LoadHistory(state.DataDir, path->deck,

@@ -16,8 +16,6 @@
 #include "game/program/command_line.h"
 #include "game/program/qe6game.h"
 #include "game/menus/set_menus.h"
-#include "qe6/store/kana_path.h"
-#include "qe6/store/look_alikes.h"
 #include "qe6/store/path.h"
 #include "qe6/text/qe6colours_unix.h"
 
@@ -129,15 +127,8 @@ int main(int argc, char** argv) {
   world.xdg_cache_home = xdg_cache_home;
   world.xdg_data_dirs = xdg_data_dirs ? xdg_data_dirs : "";
   // Installed beside the sets.
-  world.look_alikes = [xdg_data_dirs] {
-    return (std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path() /
-            qe6::kLookAlikesFile)
-        .string();
-  };
-  world.kana_path = [xdg_data_dirs] {
-    return (std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path() /
-            qe6::kKanaPathFile)
-        .string();
+  world.installed_data = [xdg_data_dirs] {
+    return std::filesystem::path(BundledSetsDir(xdg_data_dirs)).parent_path().string();
   };
   world.terminal_rows = [] {
     winsize size{};

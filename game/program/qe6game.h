@@ -1,5 +1,7 @@
-// The qe6 program: start-up, the main loop, the save of a game and the exit
-// statuses, and the code enumerations every game record uses.
+// The qe6 program: start-up, the main loop and its dispatch (qe6game.cc),
+// the rounds of a game (rounds.cc), the views of the history (views.cc),
+// the save of a game and the summary of the last (save.cc), the path of new
+// kana (learn.cc); and the code enumerations every game record uses.
 
 #ifndef GAME_PROGRAM_QE6GAME_H_
 #define GAME_PROGRAM_QE6GAME_H_
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "game/world/exit_codes.h"
+#include "game/games/deal.h"
 #include "game/menus/menu_tree.h"
 #include "game/world/world.h"
 #include "orrel/orrel.h"
@@ -20,7 +23,7 @@
 #include "qe6/model/history.h"
 #include "qe6/model/kana_path.h"
 #include "qe6/store/fold_cache.h"
-#include "qe6/store/look_alikes.h"
+#include "qe6/store/qe6stats.h"
 #include "qe6/store/qe6types.h"
 
 namespace qe6game {
@@ -36,6 +39,11 @@ inline constexpr int64_t APP_SESS_MAX = 2;
 inline constexpr int64_t APP_GAME_TIME_TRIAL = 0;
 inline constexpr int64_t APP_GAME_AFTER_IMAGE = 1;
 inline constexpr int64_t APP_GAME_MAX = 2;
+
+// The statistics selector of a game's record.
+inline int64_t StatisticsLoadOf(int64_t game) {
+  return game == APP_GAME_AFTER_IMAGE ? qe6::STATS_LOAD_AFTER_IMAGE : qe6::STATS_LOAD_TIME_TRIAL;
+}
 
 // Prepares a freshly made state: zero counts, empty maps, the version.
 void init_application_state(qe6::ApplicationStateT& state);
@@ -73,6 +81,7 @@ class Program {
   orrel::Terminal terminal;
   qe6::ApplicationStateT state;
   MenuTree menus;
+  CardDealer dealer{state, world, menus.sets, menus.PRACTICE_SET_CALLBACKS};
   std::unique_ptr<orrel::OptionMenuHandler> menu_handler;
   int64_t last_session_id = -1;
   bool save_failed = false;  // a game of this run could not be saved
@@ -85,17 +94,6 @@ class Program {
   void ShowSettings(bool start = false);
   // Acts on one chosen id; may change the menu to run next.
   Exit Dispatch(int64_t callback_event, int64_t* next_menu);
-  // The cards the games play: the enabled sets' cards without the families
-  // that are off. None, having said why, when there is no card to play.
-  std::optional<qe6::Deck> SwitchedOnDeck();
-  // The history of `deck` with the memory model; none when the sessions or
-  // the answers cannot be read, which one line on standard error says:
-  // "Couldn't read your sessions <purpose> (why)<instead>."
-  std::optional<qe6::HistoryModel> ModelledHistory(const qe6::Deck& deck, const char* purpose,
-                                                   const char* instead);
-  // The deck of one game: the switched-on cards, with weight-worst the
-  // weighted draw of them (then `*drawn`).
-  std::optional<qe6::Deck> GameDeck(bool* drawn);
   // One game (APP_GAME_TIME_TRIAL or APP_GAME_AFTER_IMAGE): deck, session,
   // play, report and save.
   struct Round {
@@ -106,10 +104,8 @@ class Program {
   // `given`: the cards to play instead of a new deck (shuffled): the misses
   // again, what is due, the look-alikes. `lesson`: a lesson's drill of its
   // new cards and the due ones instead (a time trial).
-  struct Lesson {
-    qe6::Deck fresh, due;
-  };
-  Round PlayRound(int64_t game, const qe6::Deck* given = nullptr, const Lesson* lesson = nullptr);
+  Round PlayRound(int64_t game, const qe6::Deck* given = nullptr,
+                  const LessonDeck* lesson = nullptr);
   // Deals the deck of a round of a game that is not played on a new deck:
   // none, having said why, when there is nothing to play.
   using Dealer = std::function<std::optional<qe6::Deck>()>;
@@ -118,21 +114,6 @@ class Program {
   // the misses of the last one again) until the player goes back to the
   // main menu.
   Exit PlayGame(int64_t game, int64_t* next_menu, const Dealer& deal = nullptr);
-  // The cards of `sets` for a statistics view, whether they are switched
-  // on for play or not, the advanced ones as `advanced` says (by default as
-  // the settings do); none, having said why, when a set file cannot be
-  // read.
-  std::optional<qe6::Deck> StatisticsDeck(const std::vector<const qe6::SetMetadata*>& sets,
-                                          std::optional<bool> advanced = std::nullopt);
-  // The cards of `sets`, advanced ones only when `advanced`; an error when a
-  // set file cannot be read.
-  qe6::Result<qe6::Deck> CardsOf(const std::vector<const qe6::SetMetadata*>& sets, bool advanced);
-  // Every discovered set, whether it is switched on for play or not.
-  std::vector<const qe6::SetMetadata*> DiscoveredSets() const;
-  // Every card of every discovered set, for telling which characters a
-  // wrong answer is the romaji of; none when a set file cannot be read,
-  // which one line on standard error says.
-  qe6::RomajiIndex EveryCardByRomaji();
   // A set's "view" entry: the per-card totals of that set.
   Exit ViewSetStatistics(int64_t id);
   // "for all sets ->" of after image: the recorded games.
@@ -141,29 +122,12 @@ class Program {
   Exit ViewOverview();
   // The chart of every discovered set's kana and their recall.
   Exit ViewKanaChart();
+  // "your progress ->": the pictures of the learner's progress.
   Exit ViewProgress();
-  // The switched-on cards that are due, the least known first when there
-  // are many; none, having said when the next falls due, when none is.
-  std::optional<qe6::Deck> DueDeck();
-  // The cards mixed up most and their look-alikes; none, having said why,
-  // when there is nothing to drill.
-  std::optional<qe6::Deck> LookAlikeDrillDeck();
-  // The look-alike table: the learner's own, else the one that came with
-  // qe6; an error when neither can be read. `*file`: the one read.
-  qe6::Result<qe6::LookAlikeGroups> LookAlikeTable(std::string* file);
 
   // "learn new kana ->": where the learner stands on the path, and its menu
   // of a lesson, a review of the rows learnt, and back.
   Exit LearnNewKana(int64_t* next_menu);
-  // The path resolved against every card of every set: the learner's own
-  // path file or the one that came with qe6, then each set file's own.
-  // None when a set or path file cannot be read, which is said on `err`
-  // (null: nothing is said).
-  std::optional<qe6::KanaPath> KanaPathNow(std::ostream* err);
-  // Where the learner stands on `path` now, with its cards' records; none
-  // when the history cannot be read, as ModelledHistory says for `purpose`.
-  std::optional<std::pair<qe6::PathStanding, std::vector<qe6::CardRecordT>>> StandingOn(
-      const qe6::KanaPath& path, const char* purpose);
   // The lesson of the row after the rows introduced: each new kana shown,
   // then the drill of the row with the due cards of the rows before.
   Exit PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& standing);
@@ -172,8 +136,6 @@ class Program {
   // was never opened.
   // `reading`: start-up's reading of the cache.
   void SayPathAtStartUp(const qe6::FoldCachePart& reading);
-  // A sum of the stamps of the files the path is made from.
-  uint64_t PathInputs();
   bool path_told = false;  // the path's unknown names have been said
 };
 

@@ -111,11 +111,10 @@ struct World {
   // XDG_DATA_DIRS ("" when unset): where bundled sets are looked for when
   // the data directory has none. Absent: nowhere.
   std::optional<std::string> xdg_data_dirs;
-  // Where the look-alike table that came with qe6 is, for a data directory
-  // without its own; asked only when a drill needs it. None or "": nowhere.
-  std::function<std::string()> look_alikes;
-  // Where the kana path that came with qe6 is, likewise.
-  std::function<std::string()> kana_path;
+  // The directory the data that came with qe6 is installed in (the
+  // look-alike table, the kana path), for a data directory without its
+  // own; asked only when a file of it is needed. None or "": nowhere.
+  std::function<std::string()> installed_data;
 };
 
 // How the program waits for the lock of the statistics files while another

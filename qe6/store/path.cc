@@ -181,6 +181,14 @@ std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
   return std::nullopt;
 }
 
+std::string DataFileToRead(const std::string& data_dir, const std::string& installed_dir,
+                           std::string_view name) {
+  const std::string own = PathJoin({data_dir, name});
+  struct stat st;
+  if (lstat(own.c_str(), &st) == 0 || errno != ENOENT) return own;
+  return installed_dir.empty() ? "" : PathJoin({installed_dir, name});
+}
+
 MaybeError MakeDirectories(const std::string& dir, unsigned mode) {
   const std::string clean = PathClean(dir);
   struct stat st;

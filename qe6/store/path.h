@@ -27,6 +27,14 @@ std::string PathJoin(std::initializer_list<std::string_view> parts);
 std::optional<std::string> DataDirectory(const std::optional<std::string>& home,
                                          const std::optional<std::string>& xdg_data_home);
 
+// Where the data file `name` (a table, a path) is read from: the learner's
+// own in `data_dir` when anything stands there by that name (one that
+// cannot be read is then said by its reader, never passed over), else the
+// one installed in `installed_dir`; "" when there is no installed
+// directory. The file may be missing: its reader says so.
+std::string DataFileToRead(const std::string& data_dir, const std::string& installed_dir,
+                           std::string_view name);
+
 // Makes the directory `dir` (an absolute path) with mode `mode`, and first
 // whichever of its parents are missing with mode 0700, as the XDG base
 // directory convention asks of the directories it names (~/.local/share on
