@@ -12,6 +12,7 @@
 
 #include "qe6/store/lock.h"
 #include "qe6/store/qe6stats.h"
+#include "qe6/store/session_ids.h"
 #include "qe6/store/qe6types.h"
 #include "qe6/text/result.h"
 
@@ -43,11 +44,6 @@ bool StatisticsMissesInFaces(const ApplicationStateT& state, int64_t game);
 // it, or is not the file it is named, a symbolic link, or missing, is left
 // as it is. An error when it cannot be read or replaced.
 MaybeError StatisticsAddMistakeFaces(const std::string& data_dir);
-
-// The largest session id in the last rows of the statistics file `path`
-// (the second field of every one; rows whose id cannot be read are passed
-// over), or -1.
-int64_t StatisticsNewestSessionId(const std::string& path);
 
 // The step of a save that failed.
 enum class SaveStep {
