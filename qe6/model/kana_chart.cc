@@ -83,8 +83,8 @@ std::optional<KanaPlace> KanaPlaceOf(std::string_view romaji) {
 RecallBand RecallBandOf(double recall) {
   if (recall < 0) return RecallBand::kNever;
   const int percent = RecallPercent(recall);
-  if (percent >= 90) return RecallBand::kSolid;
-  if (percent >= 70) return RecallBand::kFair;
+  if (percent >= kSolidPercent) return RecallBand::kSolid;
+  if (percent >= kFairPercent) return RecallBand::kFair;
   return RecallBand::kLow;
 }
 
@@ -112,7 +112,9 @@ KanaChart StatisticsKanaChart(const Deck& deck, const Result<HistoryModel>& hist
       grid = &chart.grids.back();
       grid->set = card.Set;
     }
-    const KanaChart::Cell cell{&card, recall[i], records[i].missed_last && recall[i] >= 0};
+    const bool missed = records[i].missed_last && recall[i] >= 0;
+    const KanaChart::Cell cell{&card, recall[i], missed,
+                               missed ? RecallBand::kLow : RecallBandOf(recall[i])};
     chart.any_missed = chart.any_missed || cell.missed;
     bool placed = false;
     for (const std::string& romaji : card.Valid) {

@@ -43,10 +43,14 @@ std::optional<KanaPlace> KanaPlaceOf(std::string_view romaji);
 // How well a card is known now: the chart's colours.
 enum class RecallBand {
   kNever,  // never answered, or no recall known
-  kLow,    // below 70%
-  kFair,   // 70% or more
-  kSolid,  // 90% or more
+  kLow,    // below kFairPercent, or missed last time (due now whatever its recall)
+  kFair,   // kFairPercent or more
+  kSolid,  // kSolidPercent or more: known, not due
 };
+// Where the bands begin, in whole percent of recall, as the chart's legend
+// says them.
+inline constexpr int kFairPercent = 70;
+inline constexpr int kSolidPercent = 90;
 // The band of a recall (-1: none), read in whole percent as it is shown.
 RecallBand RecallBandOf(double recall);
 
@@ -55,6 +59,7 @@ struct KanaChart {
     const FlashCardT* card = nullptr;  // none: no card of the set goes there
     double recall = -1;                // now; -1 when not known
     bool missed = false;               // its last answer was wrong: due now
+    RecallBand band = RecallBand::kNever;
   };
   struct Grid {
     std::string set;

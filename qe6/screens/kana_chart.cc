@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qe6/model/memory.h"
+#include "qe6/screens/no_recall.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/qe6colours_unix.h"
 #include "qe6/text/utf8.h"
@@ -47,15 +48,10 @@ std::string PercentText(const KanaChart::Cell& cell) {
   return text += std::to_string(RecallPercent(cell.recall));
 }
 
-// A missed card is due now, whatever its recall: red.
-std::string ColourOf(const KanaChart::Cell& cell) {
-  return ColourOf(cell.missed ? RecallBand::kLow : RecallBandOf(cell.recall));
-}
-
 // A cell as wide as its column: the character, then the recall on the right.
 std::string CellText(const KanaChart::Cell& cell, size_t character_cells) {
   if (!cell.card) return std::string(character_cells + 1 + kPercentCells, ' ');
-  return ColourOf(cell) +
+  return ColourOf(cell.band) +
          Pad(PrintableCell(cell.card->Character, kCharacterCells), character_cells) + " " +
          Pad(PercentText(cell), kPercentCells, /*right=*/true) + COLOURS.at("CLEAR");
 }
@@ -131,7 +127,7 @@ void PrintUnplaced(const KanaChart::Grid& grid, std::ostream& out) {
       width = 0;
     }
     line += " ";
-    line += ColourOf(cell);
+    line += ColourOf(cell.band);
     line += character + " " + percent;
     line += COLOURS.at("CLEAR");
     width += cells;
@@ -140,22 +136,11 @@ void PrintUnplaced(const KanaChart::Grid& grid, std::ostream& out) {
 }
 
 std::string WhyNoRecall(const KanaChart& chart) {
-  if (chart.answers_unread) {
-    return WrapWords("Couldn't read your answers (" + Printable(chart.answers_unread->message) +
-                     "): no recall to show.") +
-           "\n";
-  }
-  if (chart.sessions_unread) {
-    return WrapWords(std::string("Couldn't read ") + kSessionsFile + " (" +
-                     Printable(chart.sessions_unread->message) + "): no recall to show.") +
-           "\n";
-  }
-  if (!chart.any_answers) return "No answers yet: play time trial, and the chart fills in.\n";
-  if (!chart.modelled) {
-    return std::string("None of your answers' sessions is in ") + kSessionsFile +
-           ": no recall to show.\n";
-  }
-  return "";
+  if (!chart.answers_unread && !chart.sessions_unread && !chart.any_answers)
+    return "No answers yet: play time trial, and the chart fills in.\n";
+  const std::string why =
+      NoRecallReason(chart.answers_unread, chart.sessions_unread, chart.modelled);
+  return why.empty() ? "" : WrapWords(why + ": no recall to show.") + "\n";
 }
 
 }  // namespace
@@ -186,16 +171,18 @@ void StatisticsPrintKanaChart(const KanaChart& chart, std::ostream& out, bool co
   }
   out << "\n";
   if (colours) {
-    out << COLOURS.at("GREEN") << "green" << COLOURS.at("CLEAR") << ": 90 or more, " << kYellow
-        << "yellow" << COLOURS.at("CLEAR") << ": 70 to 89, " << COLOURS.at("RED") << "red"
-        << COLOURS.at("CLEAR") << ": below 70, " << kDim << kNeverMark << COLOURS.at("CLEAR")
-        << ": never answered.\n";
+    out << ColourOf(RecallBand::kSolid) << "green" << COLOURS.at("CLEAR") << ": "
+        << kSolidPercent << " or more, " << ColourOf(RecallBand::kFair) << "yellow"
+        << COLOURS.at("CLEAR") << ": " << kFairPercent << " to " << kSolidPercent - 1 << ", "
+        << ColourOf(RecallBand::kLow) << "red" << COLOURS.at("CLEAR") << ": below "
+        << kFairPercent << ", " << ColourOf(RecallBand::kNever) << kNeverMark
+        << COLOURS.at("CLEAR") << ": never answered.\n";
   } else {
-    out << "90 or more: known; below 90: due; below 70: slipping; " << kNeverMark
-        << ": never answered.\n";
+    out << kSolidPercent << " or more: known; below " << kSolidPercent << ": due; below "
+        << kFairPercent << ": slipping; " << kNeverMark << ": never answered.\n";
   }
   if (chart.any_missed) {
-    out << (colours ? COLOURS.at("RED") : "") << kMissedMark << (colours ? COLOURS.at("CLEAR") : "")
+    out << (colours ? ColourOf(RecallBand::kLow) : "") << kMissedMark << (colours ? COLOURS.at("CLEAR") : "")
         << ": missed last time, so due now whatever its recall.\n";
   }
   out << WhyNoRecall(chart);

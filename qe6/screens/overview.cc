@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qe6/model/memory.h"
+#include "qe6/screens/no_recall.h"
 #include "qe6/store/qe6stats.h"
 #include "qe6/text/datetime.h"
 #include "qe6/text/qe6colours_unix.h"
@@ -62,14 +63,10 @@ std::string Bar(Duration value, Duration fastest, Duration slowest) {
 // The line above "Needs practice": how many of the cards the model knows
 // are due now, or else when the first falls due; without the model, why.
 std::string DueText(const OverviewData& data) {
-  if (data.sessions_unread) {
-    return std::string("Couldn't read ") + kSessionsFile + " (" +
-           Printable(data.sessions_unread->message) + "): no recall or months to show.";
-  }
-  if (!data.modelled()) {
-    return std::string("None of your answers' sessions is in ") + kSessionsFile +
-           ": no recall or months to show.";
-  }
+  // The answers were read, or there would be no overview.
+  if (const std::string why = NoRecallReason(std::nullopt, data.sessions_unread, data.modelled());
+      !why.empty())
+    return why + ": no recall or months to show.";
   const std::string of = " of the " + std::to_string(data.known) +
                          (data.known == 1 ? " card" : " cards") + " you have answered";
   if (data.due > 0) return "Due now: " + std::to_string(data.due) + of + ".";

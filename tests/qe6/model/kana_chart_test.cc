@@ -79,7 +79,17 @@ TEST_F(KanaChartTest, PlacesRecallAndTheCardsLeftOver) {
   const KanaChart::Cell& ka = chart.grids[1].cells[kKa][0];
   EXPECT_EQ(ka.card, deck[3].get());
   EXPECT_LT(ka.recall, 0.9);
+  EXPECT_EQ(h.cells[kZa][kI].band, RecallBand::kSolid);
+  EXPECT_EQ(h.cells[kDa][kI].band, RecallBand::kNever);
   EXPECT_TRUE(chart.any_answers && chart.modelled);
+  EXPECT_FALSE(chart.any_missed);
+
+  // A card missed last time is due now, whatever its recall: the low band.
+  history.value.records[0].missed_last = true;
+  const KanaChart missed = StatisticsKanaChart(deck, history, now_);
+  EXPECT_DOUBLE_EQ(missed.grids[0].cells[kZa][kI].recall, 1.0);
+  EXPECT_EQ(missed.grids[0].cells[kZa][kI].band, RecallBand::kLow);
+  EXPECT_TRUE(missed.any_missed);
   EXPECT_FALSE(chart.answers_unread || chart.sessions_unread);
 }
 
