@@ -33,6 +33,12 @@ struct AnswerTotals {
 };
 using SessionTallyT = AnswerTotals;
 
+// The games and answers of one calendar month.
+struct MonthTally {
+  int64_t games = 0;
+  AnswerTotals totals;
+};
+
 // Takes the tally of every session as the answers file is folded, in no
 // particular order, one call at a time (though not always on one thread).
 class SessionSink {

@@ -23,12 +23,6 @@
 
 namespace qe6 {
 
-// The games and answers of one calendar month.
-struct MonthTally {
-  int64_t games = 0;
-  AnswerTotals totals;
-};
-
 struct HistoryModel {
   // By place in the deck; each with its memory model when the sessions file
   // was read.
@@ -55,9 +49,6 @@ struct HistoryModel {
   int64_t undated_games = 0;
   KnownByWeek known_weeks;
 };
-
-inline constexpr int64_t kProgressDays = 400;
-inline constexpr size_t kProgressWeeks = 26;
 
 // What a reader needs besides the cards' records.
 struct HistoryWants {

@@ -19,7 +19,8 @@
 
 #include "qe6/model/confusions.h"
 #include "qe6/model/fold.h"
-#include "qe6/model/history.h"
+#include "qe6/model/fold_sinks.h"
+#include "qe6/model/progress.h"
 #include "qe6/model/streak.h"
 #include "qe6/store/qe6types.h"
 

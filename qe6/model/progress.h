@@ -1,21 +1,16 @@
-// What "your progress" draws, as plain data: the answers of each day of the
-// last year, the share of right answers by week, what falls due in the
-// coming days, and how many cards were known at the end of each week.
-// screens/progress.h prints it.
+// The weeks of "your progress": weeks from Monday, and the cards known at
+// the end of each, counted as a fold goes (KnownByWeek). What it draws is
+// in progress_data.h.
 
 #ifndef QE6_MODEL_PROGRESS_H_
 #define QE6_MODEL_PROGRESS_H_
 
-#include <array>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "qe6/model/fold.h"
 #include "qe6/store/qe6types.h"
-#include "qe6/text/datetime.h"
-#include "qe6/text/result.h"
 
 namespace qe6 {
 
@@ -24,10 +19,21 @@ namespace qe6 {
 int64_t WeekOfDay(int64_t day);
 int64_t FirstDayOfWeek(int64_t week);
 
+inline constexpr int64_t kDaySeconds = 86400;
+// The moment a week ends, for the count of the cards known then: the
+// midnight that begins its next Monday, counted as a session's day is (its
+// local date at midnight UTC).
+int64_t EndOfWeek(int64_t week);
+
 // How many of the cards of `records` that the memory model knows have a
 // recall of 90 % or more at `unix` (seconds since 1970), by their state
 // after a review before then; a card missed last is not known.
 int64_t KnownAt(const std::vector<CardRecordT>& records, int64_t unix);
+
+// How far back a fold keeps the answers of each day, and how many of the
+// latest weeks with answers it keeps the answers of.
+inline constexpr int64_t kProgressDays = 400;
+inline constexpr size_t kProgressWeeks = 26;
 
 // The weeks whose end the known cards are kept for.
 inline constexpr int64_t kKnownWeeks = 26;
@@ -35,7 +41,7 @@ inline constexpr int64_t kKnownWeeks = 26;
 // Counts the known cards at the end of each week, as the model stood then:
 // at the first review of a later week, every week that ended since is
 // counted. The weeks after the latest review are counted from the final
-// records when they are shown (StatisticsProgressData).
+// records when they are shown (StatisticsProgressData, progress_data.h).
 class KnownByWeek : public ReviewObserver {
  public:
   void Restart() override;
@@ -46,46 +52,6 @@ class KnownByWeek : public ReviewObserver {
   // By week, the kKnownWeeks + 1 weeks that ended last before `week`.
   std::map<int64_t, int64_t> known;
 };
-
-struct ProgressData {
-  int64_t today = 0;  // the local day of now
-  bool any_answers = false;
-  // Why the sessions file could not be read: nothing is dated then.
-  std::optional<Error> sessions_unread;
-  int64_t undated_games = 0;  // games with answers whose start is not on record
-
-  // A year of practice: the answers of each day of the 53 weeks that end
-  // with today's, from the Monday of the first.
-  static constexpr int64_t kCalendarWeeks = 53;
-  int64_t first_day = 0;
-  std::vector<int64_t> day_answers;  // kCalendarWeeks * 7
-  // A day with answers falls in band 0 to 3: up to limits[0], [1], [2], or
-  // above; the largest day's count is `most`.
-  std::array<int64_t, 3> limits{};
-  int64_t most = 0;
-
-  // Accuracy: the last 26 weeks with answers, oldest first.
-  struct Week {
-    int64_t week = 0;
-    AnswerTotals totals;
-  };
-  std::vector<Week> weeks;
-
-  // What falls due: the cards due on each of the next 14 days, today first
-  // (with those already due); of `modelled` cards the model knows.
-  std::array<int64_t, 14> due{};
-  int64_t modelled = 0;
-
-  // The cards known at the end of each of the last kKnownWeeks weeks,
-  // oldest first; the last is now.
-  std::vector<int64_t> known;
-};
-
-struct HistoryModel;
-
-// The progress of the cards of `history` (read with HistoryWants::progress)
-// at `now`.
-ProgressData StatisticsProgressData(const HistoryModel& history, const DateTime& now);
 
 }  // namespace qe6
 

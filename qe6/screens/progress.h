@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "qe6/model/progress.h"
+#include "qe6/model/progress_data.h"
 
 namespace qe6 {
 

@@ -8,6 +8,7 @@
 
 #include "qe6/model/history.h"
 #include "qe6/model/memory.h"
+#include "qe6/model/progress_data.h"
 #include "tests/cards.h"
 #include "tests/scratch_dir.h"
 
