@@ -4,6 +4,7 @@
 
 #include "qe6/model/due.h"
 #include "qe6/model/memory.h"
+#include "qe6/text/datetime.h"
 
 namespace qe6 {
 

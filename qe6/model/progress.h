@@ -19,7 +19,6 @@ namespace qe6 {
 int64_t WeekOfDay(int64_t day);
 int64_t FirstDayOfWeek(int64_t week);
 
-inline constexpr int64_t kDaySeconds = 86400;
 // The moment a week ends, for the count of the cards known then: the
 // midnight that begins its next Monday, counted as a session's day is (its
 // local date at midnight UTC).

@@ -12,7 +12,6 @@ namespace qe6 {
 
 namespace {
 
-constexpr int64_t kDaySeconds = 86400;
 // No readable row is shorter: it holds two date-times of 25 bytes or more.
 constexpr uint64_t kShortestRow = 56;
 

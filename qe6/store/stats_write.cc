@@ -303,14 +303,14 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
           << "\n";
   }
 
-  // In the order of the steps, each with its file's share, in the form of
-  // the file's header.
-  auto columns = [&](int64_t selector) -> const Row& {
-    return StatisticsColumnsOf(state.DataDir, *StatisticsFileOf(selector));
-  };
-  auto part = [&](int64_t selector, std::string text) {
-    return StatisticsAppend{StatisticsFileOf(selector)->name, std::move(text),
-                            StatisticsHeaderText(columns(selector))};
+  // In the order of the steps, each with its file's share; the mistakes in
+  // the form of their file's header, the one file that may have grown one.
+  const Row& mistakes =
+      StatisticsColumnsOf(state.DataDir, *StatisticsFileOf(STATS_FILE_MISTAKES));
+  auto part = [&](int64_t selector, std::string text, const Row* columns = nullptr) {
+    const StatisticsFile& file = *StatisticsFileOf(selector);
+    return StatisticsAppend{file.name, std::move(text),
+                            StatisticsHeaderText(columns ? *columns : *file.columns)};
   };
   std::pair<SaveStep, StatisticsAppend> steps[] = {
       {SaveStep::kSession,
@@ -318,7 +318,7 @@ std::optional<SaveFailure> StatisticsSave(ApplicationStateT& state, int64_t game
       {SaveStep::kGame, part(game, StatisticsRowText(state, game))},
       {SaveStep::kResults, part(STATS_FILE_RESULTS, StatisticsResultsText(state, game))},
       {SaveStep::kMistakes, part(STATS_FILE_MISTAKES,
-            StatisticsMistakesText(state, game, columns(STATS_FILE_MISTAKES).size()))},
+                                 StatisticsMistakesText(state, game, mistakes.size()), &mistakes)},
   };
   std::vector<StatisticsAppend> parts;
   for (auto& [step, part] : steps) parts.push_back(std::move(part));

@@ -16,6 +16,7 @@
 namespace qe6 {
 
 // Seconds from 1970-01-01 to 0001-01-01, both UTC.
+inline constexpr int64_t kDaySeconds = 86400;
 inline constexpr int64_t kZeroUnixSeconds = -62135596800;
 
 // A moment with the zone it is written in. The default value is the zero
