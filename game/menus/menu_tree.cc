@@ -4,12 +4,12 @@
 
 namespace qe6game {
 
-namespace {
-
-orrel::OptionMenu Leaf(int64_t id, const char* title) {
-  return orrel::OptionMenu{.Id = id, .Title = title, .Submenus = std::nullopt,
+orrel::OptionMenu MenuEntry(int64_t id, std::string title) {
+  return orrel::OptionMenu{.Id = id, .Title = std::move(title), .Submenus = std::nullopt,
                            .Marked = false};
 }
+
+namespace {
 
 orrel::OptionMenu Menu(int64_t id, const char* title,
                        std::vector<orrel::OptionMenu*> entries) {
@@ -23,24 +23,24 @@ MenuTree::MenuTree()
     : ACTN_BACK_TO_MAIN{.Id = ACTN_ID_BACK_TO_MAIN, .Title = "back to main",
                         .Submenus = std::nullopt, .Marked = true},
       ACTN_CONFIGURE_FAMILIES(
-          Leaf(ACTN_ID_CONFIGURE_FAMILIES, "configure families ->")),
-      ACTN_GAME_TIME_TRIAL(Leaf(ACTN_ID_GAME_TIME_TRIAL, "play time trial ->")),
-      ACTN_GAME_AFTER_IMAGE(Leaf(ACTN_ID_GAME_AFTER_IMAGE, "play after image ->")),
-      ACTN_GAME_REVIEW_DUE(Leaf(ACTN_ID_GAME_REVIEW_DUE, "review what is due ->")),
+          MenuEntry(ACTN_ID_CONFIGURE_FAMILIES, "configure families ->")),
+      ACTN_GAME_TIME_TRIAL(MenuEntry(ACTN_ID_GAME_TIME_TRIAL, "play time trial ->")),
+      ACTN_GAME_AFTER_IMAGE(MenuEntry(ACTN_ID_GAME_AFTER_IMAGE, "play after image ->")),
+      ACTN_GAME_REVIEW_DUE(MenuEntry(ACTN_ID_GAME_REVIEW_DUE, "review what is due ->")),
       // The line feed leaves an empty line under the last game in the menu.
-      ACTN_GAME_LOOK_ALIKES(Leaf(ACTN_ID_GAME_LOOK_ALIKES, "drill the look-alikes ->\n")),
-      ACTN_KANA_CHART(Leaf(ACTN_ID_KANA_CHART, "your kana chart")),
-      ACTN_PROGRESS(Leaf(ACTN_ID_PROGRESS, "your progress ->")),
-      ACTN_LEARN_NEW_KANA(Leaf(ACTN_ID_LEARN_NEW_KANA, "learn new kana ->")),
-      OPTN_USE_ADVANCED(Leaf(OPTN_ID_USE_ADVANCED, "use advanced cards")),
-      OPTN_ASCII_ART(Leaf(OPTN_ID_ASCII_ART, "ascii art")),
-      OPTN_INFINI_PRACTICE(Leaf(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
-      OPTN_WEIGHT_WORST(Leaf(OPTN_ID_WEIGHT_WORST, "weight-worst")),
-      OPTN_TYPEFACE(Leaf(OPTN_ID_TYPEFACE, "typeface: gothic")),
+      ACTN_GAME_LOOK_ALIKES(MenuEntry(ACTN_ID_GAME_LOOK_ALIKES, "drill the look-alikes ->\n")),
+      ACTN_KANA_CHART(MenuEntry(ACTN_ID_KANA_CHART, "your kana chart")),
+      ACTN_PROGRESS(MenuEntry(ACTN_ID_PROGRESS, "your progress ->")),
+      ACTN_LEARN_NEW_KANA(MenuEntry(ACTN_ID_LEARN_NEW_KANA, "learn new kana ->")),
+      OPTN_USE_ADVANCED(MenuEntry(OPTN_ID_USE_ADVANCED, "use advanced cards")),
+      OPTN_ASCII_ART(MenuEntry(OPTN_ID_ASCII_ART, "ascii art")),
+      OPTN_INFINI_PRACTICE(MenuEntry(OPTN_ID_INFINI_PRACTICE, "infini-practice")),
+      OPTN_WEIGHT_WORST(MenuEntry(OPTN_ID_WEIGHT_WORST, "weight-worst")),
+      OPTN_TYPEFACE(MenuEntry(OPTN_ID_TYPEFACE, "typeface: gothic")),
       OPTION_STATS_TIME_TRIAL_VIEW_ALL(
-          Leaf(OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL, "for all sets ->")),
+          MenuEntry(OPTION_ID_STATS_TIME_TRIAL_VIEW_ALL, "for all sets ->")),
       OPTION_STATS_AFTER_IMAGE_VIEW_ALL(
-          Leaf(OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL, "for all sets ->")) {
+          MenuEntry(OPTION_ID_STATS_AFTER_IMAGE_VIEW_ALL, "for all sets ->")) {
   MENU_PRACTICE = Menu(MENU_ID_PRACTICE, "play a game!",
                        {&ACTN_CONFIGURE_FAMILIES, &ACTN_GAME_TIME_TRIAL,
                         &ACTN_GAME_AFTER_IMAGE, &ACTN_GAME_REVIEW_DUE,

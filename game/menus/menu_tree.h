@@ -77,6 +77,9 @@ struct MenuTree {
   std::vector<std::unique_ptr<qe6::SetMetadata>> sets;
 };
 
+// An entry that leads nowhere of its own: the caller acts on its id.
+orrel::OptionMenu MenuEntry(int64_t id, std::string title);
+
 // Runs a menu of its own, titled `title`, of `entries` until one is chosen:
 // that entry's id, or none when the input has ended.
 std::optional<int64_t> choose_entry(const char* title, std::vector<orrel::OptionMenu*> entries,

@@ -23,11 +23,6 @@ constexpr int64_t kLearnRow = 0;
 constexpr int64_t kReviewRows = 2;
 constexpr int64_t kStartDrill = 0;
 
-orrel::OptionMenu Entry(int64_t id, std::string title) {
-  return orrel::OptionMenu{.Id = id, .Title = std::move(title), .Submenus = std::nullopt,
-                           .Marked = false};
-}
-
 }  // namespace
 
 Exit Program::LearnNewKana(int64_t* next_menu) {
@@ -61,8 +56,8 @@ Exit Program::LearnNewKana(int64_t* next_menu) {
       const qe6::FlashCardT& first = *path->deck[path->rows[standing.introduced].front()];
       next = "learn row " + qe6::Printable(first.Character) + " ->";
     }
-    orrel::OptionMenu learn = Entry(kLearnRow, next);
-    orrel::OptionMenu review = Entry(kReviewRows, "review what is due ->");
+    orrel::OptionMenu learn = MenuEntry(kLearnRow, next);
+    orrel::OptionMenu review = MenuEntry(kReviewRows, "review what is due ->");
     std::vector<orrel::OptionMenu*> entries;
     if (!complete) entries.push_back(&learn);
     entries.push_back(&review);
@@ -112,7 +107,7 @@ Exit Program::PlayLesson(const qe6::KanaPath& path, const qe6::PathStanding& sta
       out << line << "\n";
     met.push_back(card.get());
   }
-  orrel::OptionMenu start = Entry(kStartDrill, "start the drill ->");
+  orrel::OptionMenu start = MenuEntry(kStartDrill, "start the drill ->");
   const std::optional<int64_t> chosen =
       choose_entry("lesson", {&start, &menus.ACTN_BACK_TO_MAIN}, terminal);
   if (!chosen) return EndOfInput();

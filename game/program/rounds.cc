@@ -86,10 +86,8 @@ Exit Program::PlayGame(int64_t game, int64_t* next_menu, const Dealer& deal) {
     if (!round.saved || !state.Settings.InfiniPractice) return round.status;
     // infini-practice: a saved round leads to the next one, to its misses
     // again when it had any, or back.
-    orrel::OptionMenu next_round{.Id = 0, .Title = "next round ->",
-                                 .Submenus = std::nullopt, .Marked = false};
-    orrel::OptionMenu retry_misses{.Id = kRetryMisses, .Title = "retry the misses ->",
-                                   .Submenus = std::nullopt, .Marked = false};
+    orrel::OptionMenu next_round = MenuEntry(0, "next round ->");
+    orrel::OptionMenu retry_misses = MenuEntry(kRetryMisses, "retry the misses ->");
     std::vector<orrel::OptionMenu*> entries = {&next_round};
     if (!round.missed.empty()) entries.push_back(&retry_misses);
     entries.push_back(&menus.ACTN_BACK_TO_MAIN);
